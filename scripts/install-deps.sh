@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the demo need on a Debian 12 machine (run as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -ne 0 ]; then echo "install-deps.sh must run as root" >&2; exit 1; fi
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  build-essential cmake pkg-config git ca-certificates \
+  libxml2-dev \
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common \
+  qt6-base-dev libgl-dev \
+  libgtest-dev libgmock-dev googletest \
+  fonts-ipafont-gothic \
+  >/dev/null
+echo "dependencies installed"

@@ -1,0 +1,10 @@
+#include "app/Environment.h"
+
+namespace morvik {
+
+TEnvironment& Env() {
+    static TEnvironment env;
+    return env;
+}
+
+} // namespace morvik
