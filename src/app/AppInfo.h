@@ -1,0 +1,34 @@
+#pragma once
+// The installation settings file AppInfo.ini beside the executable.
+
+#include <string>
+
+namespace morvik {
+
+struct TAppInfoRec {
+    // [Application]
+    std::string OEM, Since, RegKey;
+    int VerMajorDiff = 0, VerMinorDiff = 0, VerRevDiff = 0;
+    std::string VerTest;
+    // [Company]: the maker's contact record
+    std::string CompanyName, CompanyPostCode, CompanyAddress, CompanyTel, CompanyFax, CompanyMail, CompanyUrl;
+    // [Zaimu]
+    std::string AppName, AppTitle, AppTitle_CL, ZaimuRegKey, HomeDir, ShareDir, ServerDir, ServerTempDir;
+    std::string DataDefFile, DataFile, DataBackupFile, DataInitFile, DataIniFile;
+    int DataListCnt = 120;
+    // [EChobo]
+    std::string EChoboAppTitle, EChoboDataDir, EChoboWriteDirFmt;
+    // [Suitocho]
+    std::string SuitochoAppTitle, SuitochoRegKey, SuitochoDataDir, SuitochoDataBackupFile;
+    // [Menu]
+    std::string DataCon, DataCon01, DataCon02, DataCon03;
+};
+
+// Reads "AppInfo.ini" in the folder of `exePath` into `rec`. Returns 1 read; 0 no AppInfo.ini; -1 [Application]
+// "OEM" empty or missing (rec then holds built-in defaults); -10 reading failed.
+int ReadAppInfo(const std::string& exePath, TAppInfoRec& rec);
+
+// The one application record of the process.
+TAppInfoRec& AppInfo();
+
+} // namespace morvik
