@@ -2,6 +2,13 @@
 // Ini files with the semantics of the Windows profile functions: section and key names compare
 // case-insensitively (ASCII), every other section, line and comment of the file stays as it was, and the
 // file on disk is code page 932 with CRLF line ends. Values cross this interface as UTF-8.
+//
+// Reading follows GetPrivateProfileString: a line "[name]" starts a section; in a section, a line's text before
+// the first "=" is the key and the rest its value, both trimmed of blanks, and a value enclosed in a pair of
+// double or single quotes loses them; a line without "=" is a key with an empty value; a line whose first
+// non-blank character is ";" is a comment; lines before the first section are ignored; when a section or a
+// key occurs twice, the first one wins. LF-only line ends are read as well; lines that are not touched keep
+// their bytes and line ends, new lines are written with CRLF.
 
 #include <filesystem>
 #include <string>
@@ -36,24 +43,45 @@ public:
     void writeBool(const std::string& section, const std::string& key, bool value);
     void eraseSection(const std::string& section);
     void deleteKey(const std::string& section, const std::string& key);
-    // Writes pending changes; with immediate writes this re-saves the file (kept for callers that flush).
+    // Writes are on disk when they return (each one writes the whole file to a temporary file and renames it
+    // over the old one), so there is never anything pending: kept for callers that flush.
     void updateFile();
 
-    // Creation mode for files this object creates (for example 0600 for a file holding a password).
+    // Creation mode for files this object creates (for example 0600 for a file holding a password). An
+    // existing file keeps its own permissions.
     void setCreateMode(std::filesystem::perms perms) { createMode_ = perms; hasCreateMode_ = true; }
 
 private:
+    enum class LineKind { Blank, Comment, Section, Key };
     struct Line {
         std::string raw;     // the line as read, in CP932 bytes, without line end
+        std::string eol;     // its line end as read ("\r\n", "\n" or "" for a last line without one)
+        LineKind kind = LineKind::Blank;
+        std::string name;    // section or key name, trimmed, UTF-8
+        std::string value;   // key value, trimmed and unquoted, UTF-8
+        std::string rawName; // key name as written (CP932 bytes, trimmed)
     };
-    void load();
+    // What identifies the file's state on disk, so that a change by another program is noticed.
+    struct Stamp {
+        bool exists = false;
+        unsigned long long dev = 0, ino = 0, size = 0;
+        long long mtimeSec = 0, mtimeNsec = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Line parseLine(std::string raw, std::string eol);
+    static Stamp stampOf(const std::filesystem::path& p);
+    // Reads the file again when it changed on disk since the last load or save (the Windows profile functions
+    // always see the file as it is now). `strict`: an unreadable file throws instead of keeping the old lines.
+    void refresh(bool strict) const;
+    void load() const;
     void save() const;
     int findSection(const std::string& section) const;     // index of the header line or -1
     int findKey(int sectionLine, const std::string& key) const;
     int sectionEnd(int sectionLine) const;                  // index after the last line of the section
 
     std::filesystem::path path_;
-    std::vector<Line> lines_;
+    mutable std::vector<Line> lines_;
+    mutable Stamp stamp_;
     std::filesystem::perms createMode_{};
     bool hasCreateMode_ = false;
 };
