@@ -36,16 +36,19 @@ std::vector<std::string> childEnvironment(const std::vector<std::pair<std::strin
         std::string entry(*e);
         std::string name = entry.substr(0, entry.find('='));
         bool replaced = false;
-        for (const auto& [n, v] : extra) replaced = replaced || n == name;
+        for (const auto& [n, v] : extra)
+            replaced = replaced || n == name;
         if (!replaced) out.push_back(std::move(entry));
     }
-    for (const auto& [n, v] : extra) out.push_back(n + "=" + v);
+    for (const auto& [n, v] : extra)
+        out.push_back(n + "=" + v);
     return out;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> p;
-    for (std::string& t : texts) p.push_back(t.data());
+    for (std::string& t : texts)
+        p.push_back(t.data());
     p.push_back(nullptr);
     return p;
 }
@@ -68,11 +71,13 @@ std::string findProgram(const std::string& program) {
     }
 }
 
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildOptions& options) {
     ChildResult r;
     std::string path = findProgram(program);
     if (path.empty()) {
-        r.error = "cannot start " + (program.empty() ? std::string("(no program)") : program) + ": program not found";
+        r.error = "cannot start " + (program.empty() ? std::string("(no program)") : program) +
+                  ": program not found";
         return r;
     }
     if (!options.workDir.empty()) {
@@ -175,7 +180,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         ::poll(fds, n, outputDone ? 5 : 50); // after the end of the output only the exit is awaited
         if (!outputDone) outputDone = drain();
         if (in[0] >= 0) {
-            ssize_t w = ::send(in[0], input.data() + written, input.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t w =
+                ::send(in[0], input.data() + written, input.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w > 0) written += static_cast<std::size_t>(w);
             if (written == input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) {
                 ::shutdown(in[0], SHUT_WR);
@@ -183,12 +189,12 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
             }
         }
         pid_t w;
-        do w = ::waitpid(pid, &status, WNOHANG);
+        do
+            w = ::waitpid(pid, &status, WNOHANG);
         while (w < 0 && errno == EINTR);
         if (w == pid || w < 0) exited = true;
         auto now = Clock::now();
-        if (!exited && options.timeoutMs > 0 &&
-            now - start >= std::chrono::milliseconds(options.timeoutMs)) {
+        if (!exited && options.timeoutMs > 0 && now - start >= std::chrono::milliseconds(options.timeoutMs)) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -196,7 +202,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
             closeFd(in[0]);
             closeFd(out[0]);
             r.exitCode = -1;
-            r.error = program + " did not end within " + std::to_string(options.timeoutMs) + " ms and was stopped";
+            r.error =
+                program + " did not end within " + std::to_string(options.timeoutMs) + " ms and was stopped";
             return r;
         }
         if (options.onPoll && now - lastPoll >= std::chrono::milliseconds(50)) {

@@ -36,7 +36,8 @@ struct ChildResult {
     std::string error;  // why it could not be started or did not end normally; empty otherwise
 };
 
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {});
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildOptions& options = {});
 
 // The path under which runChild would find a program: the name itself when it holds a "/", else the first
 // executable file of that name in a PATH folder; "" when there is none.

@@ -18,15 +18,21 @@ namespace {
 
 // Blanks the profile functions trim around names and values (0x1A is the old end-of-file mark). None of
 // them can be the second byte of a double-byte character, so trimming CP932 bytes is safe.
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
+}
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Names are compared in UTF-8, where folding ASCII letters cannot touch the second byte of a double-byte
 // character (in CP932 that byte may be an ASCII letter).
@@ -81,10 +87,14 @@ int parseInteger(std::string_view s, int def) {
     long long v = 0;
     for (char c : s) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return def;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return def;
         v = v * base + d;
         if (v > 0xFFFFFFFFLL) return def;
     }
@@ -136,7 +146,9 @@ int readFile(const fs::path& p, std::string& out) {
 
 } // namespace
 
-IniFile::IniFile(fs::path path) : path_(std::move(path)) { load(); }
+IniFile::IniFile(fs::path path) : path_(std::move(path)) {
+    load();
+}
 
 IniFile::Line IniFile::parseLine(std::string raw, std::string eol) {
     Line line;
@@ -147,7 +159,8 @@ IniFile::Line IniFile::parseLine(std::string raw, std::string eol) {
         line.kind = LineKind::Blank;
     } else if (t.front() == ';') {
         line.kind = LineKind::Comment;
-    } else if (std::size_t close; t.front() == '[' && (close = lastCloseBracket(t)) != std::string_view::npos) {
+    } else if (std::size_t close;
+               t.front() == '[' && (close = lastCloseBracket(t)) != std::string_view::npos) {
         line.kind = LineKind::Section;
         line.name = fromCp932(trim(t.substr(1, close - 1)), true);
     } else {
@@ -155,7 +168,8 @@ IniFile::Line IniFile::parseLine(std::string raw, std::string eol) {
         std::size_t eq = t.find('=');
         std::string_view key = trim(t.substr(0, eq));
         std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(t.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         line.kind = key.empty() ? LineKind::Comment : LineKind::Key; // "=x" names no key: kept like a comment
         line.rawName = std::string(key);
@@ -220,7 +234,8 @@ void IniFile::refresh(bool strict) const {
 
 void IniFile::save() const {
     std::string content;
-    for (const Line& l : lines_) content += l.raw + l.eol;
+    for (const Line& l : lines_)
+        content += l.raw + l.eol;
 
     // Write through a symbolic link to the file it names, as an in-place write would.
     fs::path target = path_;
@@ -290,13 +305,15 @@ void IniFile::save() const {
 
 int IniFile::findSection(const std::string& section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == LineKind::Section && sameName(lines_[i].name, section)) return static_cast<int>(i);
+        if (lines_[i].kind == LineKind::Section && sameName(lines_[i].name, section))
+            return static_cast<int>(i);
     return -1;
 }
 
 int IniFile::sectionEnd(int sectionLine) const {
     std::size_t i = static_cast<std::size_t>(sectionLine) + 1;
-    while (i < lines_.size() && lines_[i].kind != LineKind::Section) ++i;
+    while (i < lines_.size() && lines_[i].kind != LineKind::Section)
+        ++i;
     return static_cast<int>(i);
 }
 
@@ -308,7 +325,8 @@ int IniFile::findKey(int sectionLine, const std::string& key) const {
     return -1;
 }
 
-std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
     refresh(false);
     int k = findKey(findSection(section), key);
     return k < 0 ? def : lines_[k].value;
@@ -343,7 +361,8 @@ std::vector<std::string> IniFile::readSection(const std::string& section) const 
     for (int i = s + 1; i < end; ++i) {
         if (lines_[i].kind != LineKind::Key) continue;
         bool seen = false;
-        for (const std::string& k : keys) seen = seen || sameName(k, lines_[i].name);
+        for (const std::string& k : keys)
+            seen = seen || sameName(k, lines_[i].name);
         if (!seen) keys.push_back(lines_[i].name);
     }
     return keys;
@@ -351,7 +370,8 @@ std::vector<std::string> IniFile::readSection(const std::string& section) const 
 
 std::vector<std::string> IniFile::readSectionValues(const std::string& section) const {
     std::vector<std::string> out;
-    for (const std::string& key : readSection(section)) out.push_back(key + "=" + readString(section, key));
+    for (const std::string& key : readSection(section))
+        out.push_back(key + "=" + readString(section, key));
     return out;
 }
 
@@ -361,7 +381,8 @@ std::vector<std::string> IniFile::readSections() const {
     for (const Line& l : lines_) {
         if (l.kind != LineKind::Section || trim(l.name).empty()) continue;
         bool seen = false;
-        for (const std::string& n : names) seen = seen || sameName(n, l.name);
+        for (const std::string& n : names)
+            seen = seen || sameName(n, l.name);
         if (!seen) names.push_back(l.name);
     }
     return names;
@@ -387,7 +408,8 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
             if (lines_[i].kind != LineKind::Blank) at = i;
         std::string eol = "\r\n";
         if (lines_[at].eol.empty()) lines_[at].eol = "\r\n";
-        lines_.insert(lines_.begin() + at + 1, parseLine(toFile(std::string(trim(key))) + "=" + fileValue, eol));
+        lines_.insert(lines_.begin() + at + 1,
+                      parseLine(toFile(std::string(trim(key))) + "=" + fileValue, eol));
     }
     save();
 }
@@ -416,6 +438,8 @@ void IniFile::deleteKey(const std::string& section, const std::string& key) {
     save();
 }
 
-void IniFile::updateFile() { refresh(false); }
+void IniFile::updateFile() {
+    refresh(false);
+}
 
 } // namespace platform

@@ -3,12 +3,12 @@
 // case-insensitively (ASCII), every other section, line and comment of the file stays as it was, and the
 // file on disk is code page 932 with CRLF line ends. Values cross this interface as UTF-8.
 //
-// Reading follows GetPrivateProfileString: a line "[name]" starts a section; in a section, a line's text before
-// the first "=" is the key and the rest its value, both trimmed of blanks, and a value enclosed in a pair of
-// double or single quotes loses them; a line without "=" is a key with an empty value; a line whose first
-// non-blank character is ";" is a comment; lines before the first section are ignored; when a section or a
-// key occurs twice, the first one wins. LF-only line ends are read as well; lines that are not touched keep
-// their bytes and line ends, new lines are written with CRLF.
+// Reading follows GetPrivateProfileString: a line "[name]" starts a section; in a section, a line's text
+// before the first "=" is the key and the rest its value, both trimmed of blanks, and a value enclosed in a
+// pair of double or single quotes loses them; a line without "=" is a key with an empty value; a line whose
+// first non-blank character is ";" is a comment; lines before the first section are ignored; when a section
+// or a key occurs twice, the first one wins. LF-only line ends are read as well; lines that are not touched
+// keep their bytes and line ends, new lines are written with CRLF.
 
 #include <filesystem>
 #include <string>
@@ -25,7 +25,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    std::string readString(const std::string& section, const std::string& key, const std::string& def = {}) const;
+    std::string readString(const std::string& section, const std::string& key,
+                           const std::string& def = {}) const;
     // Decimal integer (also "0x" hex as Windows' ReadInteger does); `def` when missing or not a number.
     int readInteger(const std::string& section, const std::string& key, int def = 0) const;
     bool readBool(const std::string& section, const std::string& key, bool def = false) const;
@@ -49,13 +50,16 @@ public:
 
     // Creation mode for files this object creates (for example 0600 for a file holding a password). An
     // existing file keeps its own permissions.
-    void setCreateMode(std::filesystem::perms perms) { createMode_ = perms; hasCreateMode_ = true; }
+    void setCreateMode(std::filesystem::perms perms) {
+        createMode_ = perms;
+        hasCreateMode_ = true;
+    }
 
 private:
     enum class LineKind { Blank, Comment, Section, Key };
     struct Line {
-        std::string raw;     // the line as read, in CP932 bytes, without line end
-        std::string eol;     // its line end as read ("\r\n", "\n" or "" for a last line without one)
+        std::string raw; // the line as read, in CP932 bytes, without line end
+        std::string eol; // its line end as read ("\r\n", "\n" or "" for a last line without one)
         LineKind kind = LineKind::Blank;
         std::string name;    // section or key name, trimmed, UTF-8
         std::string value;   // key value, trimmed and unquoted, UTF-8
@@ -71,13 +75,14 @@ private:
     static Line parseLine(std::string raw, std::string eol);
     static Stamp stampOf(const std::filesystem::path& p);
     // Reads the file again when it changed on disk since the last load or save (the Windows profile functions
-    // always see the file as it is now). `strict`: an unreadable file throws instead of keeping the old lines.
+    // always see the file as it is now). `strict`: an unreadable file throws instead of keeping the old
+    // lines.
     void refresh(bool strict) const;
     void load() const;
     void save() const;
-    int findSection(const std::string& section) const;     // index of the header line or -1
+    int findSection(const std::string& section) const; // index of the header line or -1
     int findKey(int sectionLine, const std::string& key) const;
-    int sectionEnd(int sectionLine) const;                  // index after the last line of the section
+    int sectionEnd(int sectionLine) const; // index after the last line of the section
 
     std::filesystem::path path_;
     mutable std::vector<Line> lines_;

@@ -14,7 +14,8 @@ namespace platform {
 
 std::string NamedMutex::lockPath(const std::string& name) {
     std::string file = "morvik-mutex-";
-    for (char c : name) file += (c == '/' || c == '\0') ? '_' : c;
+    for (char c : name)
+        file += (c == '/' || c == '\0') ? '_' : c;
     return joinPath(runtimeDir(), file);
 }
 
@@ -45,7 +46,9 @@ NamedMutex::NamedMutex(const std::string& name) : name_(name) {
     ::close(fd);
 }
 
-NamedMutex::~NamedMutex() { release(); }
+NamedMutex::~NamedMutex() {
+    release();
+}
 
 NamedMutex::NamedMutex(NamedMutex&& other) noexcept : name_(std::move(other.name_)), fd_(other.fd_) {
     other.fd_ = -1;

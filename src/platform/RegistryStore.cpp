@@ -7,7 +7,9 @@
 namespace platform {
 namespace {
 
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The key path's parts: "\" separates them; blanks around a part and empty parts (a leading, trailing or
 // doubled "\") do not count.
@@ -21,8 +23,10 @@ std::vector<std::string> splitKey(const std::string& key) {
         cur.clear();
     };
     for (char c : key) {
-        if (c == '\\') flush();
-        else cur += c;
+        if (c == '\\')
+            flush();
+        else
+            cur += c;
     }
     flush();
     return parts;
@@ -57,7 +61,8 @@ RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {
         for (const std::string& name : ini.readSections()) {
             Section s;
             s.name = name;
-            for (const std::string& value : ini.readSection(name)) s.values.emplace_back(value, ini.readString(name, value));
+            for (const std::string& value : ini.readSection(name))
+                s.values.emplace_back(value, ini.readString(name, value));
             sections_.push_back(std::move(s));
         }
     } catch (...) {
@@ -81,7 +86,8 @@ std::vector<std::string> RegistryStore::subKeyNames(const std::string& key) cons
         if (parts.size() <= want.size() || !startsWith(parts, want)) continue;
         const std::string& child = parts[want.size()];
         bool seen = false;
-        for (const std::string& n : names) seen = seen || samePart(n, child);
+        for (const std::string& n : names)
+            seen = seen || samePart(n, child);
         if (!seen) names.push_back(child);
     }
     return names;

@@ -24,7 +24,7 @@ public:
 private:
     std::string path_;
     struct Section {
-        std::string name;                                      // key path as written
+        std::string name;                                        // key path as written
         std::vector<std::pair<std::string, std::string>> values; // UTF-8
     };
     std::vector<Section> sections_;

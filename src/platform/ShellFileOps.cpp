@@ -29,12 +29,15 @@ struct OpError : std::runtime_error {
     throw OpError(what + " " + p.string() + ": " + ec.message());
 }
 
-[[noreturn]] void fail(const std::string& what, const fs::path& p) { throw OpError(what + " " + p.string()); }
+[[noreturn]] void fail(const std::string& what, const fs::path& p) {
+    throw OpError(what + " " + p.string());
+}
 
 // Removes trailing "/" (but keeps the root), so that the last part is the entry's name.
 fs::path clean(const std::string& s) {
     std::string t = s;
-    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    while (t.size() > 1 && t.back() == '/')
+        t.pop_back();
     return fs::path(t);
 }
 
@@ -50,12 +53,15 @@ bool isRealDir(const fs::path& p) {
 
 // The same directory entry (not: two links to one file).
 bool sameEntry(const fs::path& a, const fs::path& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool hasWildcard(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
 
 // Windows wildcard matching: ignoring case, "*.*" is everything and "name.*" also matches "name".
 bool wildcardMatch(const std::string& pattern, const std::string& name) {
@@ -77,7 +83,8 @@ std::vector<fs::path> expandSources(const fs::path& from, bool& pattern) {
     fs::path dir = from.parent_path();
     std::error_code ec;
     std::vector<fs::path> out;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+         it.increment(ec))
         if (wildcardMatch(name, it->path().filename().string())) out.push_back(dir / it->path().filename());
     if (ec) fail("cannot list", dir, ec);
     std::sort(out.begin(), out.end());
@@ -150,7 +157,8 @@ void copyTree(const fs::path& src, const fs::path& dst) {
     if (entryExists(dst) && !fs::is_directory(dst, ec)) fail("cannot replace the file by a folder:", dst);
     fs::create_directories(dst, ec);
     if (ec) fail("cannot create the folder", dst, ec);
-    for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) copyOne(it->path(), dst / it->path().filename());
+    for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec))
+        copyOne(it->path(), dst / it->path().filename());
     if (ec) fail("cannot list", src, ec);
     fs::permissions(dst, fs::status(src, ec).permissions(), ec);
     copyTimes(src, dst);
@@ -182,19 +190,23 @@ void moveOne(const fs::path& src, const fs::path& dst) {
         if (srcDir && dstDir) {
             // Merge into the existing folder, then drop the emptied source.
             std::vector<fs::path> children;
-            for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+            for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec))
+                children.push_back(it->path());
             if (ec) fail("cannot list", src, ec);
-            for (const fs::path& c : children) moveOne(c, dst / c.filename());
+            for (const fs::path& c : children)
+                moveOne(c, dst / c.filename());
             fs::remove(src, ec);
             if (ec) fail("cannot delete", src, ec);
             return;
         }
-        if (srcDir != dstDir) fail(dstDir ? "cannot overwrite the folder" : "cannot replace the file by a folder:", dst);
+        if (srcDir != dstDir)
+            fail(dstDir ? "cannot overwrite the folder" : "cannot replace the file by a folder:", dst);
         if (sameEntry(src, dst)) fail("source and target are the same:", dst);
     }
     if (::rename(src.c_str(), dst.c_str()) == 0) return;
     int err = errno;
-    if (err != EXDEV) fail("cannot move " + src.string() + " to", dst, std::error_code(err, std::generic_category()));
+    if (err != EXDEV)
+        fail("cannot move " + src.string() + " to", dst, std::error_code(err, std::generic_category()));
     copyOne(src, dst); // another file system: copy, then delete the source
     removeEntry(src);
 }
@@ -219,7 +231,8 @@ void copyOrMove(ShellOp op, const fs::path& from, const fs::path& to) {
     for (const fs::path& src : sources) {
         fs::path dst = targetFor(src, to, pattern);
         if (isRealDir(src) && isWithin(dst, src))
-            fail("cannot " + std::string(op == ShellOp::Copy ? "copy" : "move") + " a folder into itself:", dst);
+            fail("cannot " + std::string(op == ShellOp::Copy ? "copy" : "move") + " a folder into itself:",
+                 dst);
         if (dst.has_parent_path() && !fs::is_directory(dst.parent_path(), ec)) {
             fs::create_directories(dst.parent_path(), ec);
             if (ec) fail("cannot create the folder", dst.parent_path(), ec);
@@ -253,7 +266,9 @@ std::string percentEncode(const std::string& path) {
 bool moveToTrash(const fs::path& p) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    fs::path data = (xdg && *xdg == '/') ? fs::path(xdg) : (home && *home) ? fs::path(home) / ".local/share" : fs::path();
+    fs::path data = (xdg && *xdg == '/') ? fs::path(xdg)
+                    : (home && *home)    ? fs::path(home) / ".local/share"
+                                         : fs::path();
     if (data.empty()) return false;
     std::error_code ec;
     fs::path trash = data / "Trash";
@@ -321,9 +336,15 @@ ShellResult shellFileOperation(ShellOp op, const std::string& from, const std::s
         fs::path dst = to.empty() ? fs::path() : clean(to);
         switch (op) {
         case ShellOp::Copy:
-        case ShellOp::Move: copyOrMove(op, src, dst); break;
-        case ShellOp::Delete: deleteEntries(src, allowUndo); break;
-        case ShellOp::Rename: renameEntry(src, dst); break;
+        case ShellOp::Move:
+            copyOrMove(op, src, dst);
+            break;
+        case ShellOp::Delete:
+            deleteEntries(src, allowUndo);
+            break;
+        case ShellOp::Rename:
+            renameEntry(src, dst);
+            break;
         }
         r.ok = true;
     } catch (const std::exception& e) {

@@ -26,7 +26,8 @@ struct ShellResult {
     std::string error;
 };
 
-ShellResult shellFileOperation(ShellOp op, const std::string& from, const std::string& to, bool allowUndo = false);
+ShellResult shellFileOperation(ShellOp op, const std::string& from, const std::string& to,
+                               bool allowUndo = false);
 
 // CopyFile: copies one file (content, permissions, modification time) to the path `dst`, whose folder must
 // exist; an existing `dst` is overwritten only when `overwrite`. False on any failure.

@@ -18,7 +18,9 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-std::string clean(std::string path) { return path.empty() ? path : excludeTrailingDelimiter(path); }
+std::string clean(std::string path) {
+    return path.empty() ? path : excludeTrailingDelimiter(path);
+}
 
 // XDG_DOCUMENTS_DIR from the xdg-user-dirs file: a shell line XDG_DOCUMENTS_DIR="$HOME/Documents" (only
 // "$HOME/..." and absolute paths are allowed there).
@@ -35,7 +37,8 @@ std::string xdgUserDocuments(const std::string& home) {
         std::size_t b = line.find_first_not_of(" \t");
         if (b == std::string::npos || line.compare(b, key.size(), key) != 0) continue;
         std::string v = line.substr(b + key.size());
-        while (!v.empty() && (v.back() == '\r' || v.back() == ' ' || v.back() == '\t')) v.pop_back();
+        while (!v.empty() && (v.back() == '\r' || v.back() == ' ' || v.back() == '\t'))
+            v.pop_back();
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         if (v.rfind("$HOME", 0) == 0) {
             if (home.empty()) return {};
@@ -56,12 +59,15 @@ std::string exePath() {
     for (;;) {
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
         if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<std::size_t>(n));
         buf.resize(buf.size() * 2);
     }
 }
 
-std::string exeDir() { return extractFileDir(exePath()); }
+std::string exeDir() {
+    return extractFileDir(exePath());
+}
 
 std::string homeDir() {
     std::string home = env("HOME");
@@ -115,8 +121,12 @@ std::string runtimeDir() {
     return clean(v);
 }
 
-std::string systemDir() { return "/usr"; }
+std::string systemDir() {
+    return "/usr";
+}
 
-int windowsMajorVersion() { return 10; }
+int windowsMajorVersion() {
+    return 10;
+}
 
 } // namespace platform

@@ -42,9 +42,13 @@ bool windowSend(WindowHandle handle, const std::string& text) {
     return n == static_cast<ssize_t>(text.size());
 }
 
-bool windowEnable(WindowHandle handle, bool enable) { return windowSend(handle, enable ? "ENABLE 1" : "ENABLE 0"); }
+bool windowEnable(WindowHandle handle, bool enable) {
+    return windowSend(handle, enable ? "ENABLE 1" : "ENABLE 0");
+}
 
-bool windowForeground(WindowHandle handle) { return windowSend(handle, "FOREGROUND"); }
+bool windowForeground(WindowHandle handle) {
+    return windowSend(handle, "FOREGROUND");
+}
 
 bool windowPost(WindowHandle handle, std::int64_t msg, std::int64_t wParam, std::int64_t lParam) {
     return windowSend(handle, "POST " + std::to_string(msg) + " " + std::to_string(wParam) + " " +
@@ -69,7 +73,9 @@ WindowChannelListener::WindowChannelListener(WindowHandle handle)
     }
 }
 
-WindowChannelListener::~WindowChannelListener() { close(); }
+WindowChannelListener::~WindowChannelListener() {
+    close();
+}
 
 WindowChannelListener::WindowChannelListener(WindowChannelListener&& other) noexcept
     : handle_(other.handle_), path_(std::move(other.path_)), fd_(other.fd_) {
@@ -98,7 +104,8 @@ std::optional<std::string> WindowChannelListener::receive(int timeoutMs) {
     if (fd_ < 0) return std::nullopt;
     pollfd p{fd_, POLLIN, 0};
     int r;
-    do r = ::poll(&p, 1, timeoutMs);
+    do
+        r = ::poll(&p, 1, timeoutMs);
     while (r < 0 && errno == EINTR);
     if (r <= 0) return std::nullopt;
     char buf[4096];

@@ -41,8 +41,9 @@ TEST(ChildProcess, ArgumentsEnvironmentInputAndWorkingFolder) {
 
     ChildOptions options;
     options.env = {{"ISC_USER", "TOLVAN"}, {"ISC_PASSWORD", "qopzel"}, {"HOME", "/nowhere"}};
-    EXPECT_EQ(runChild("sh", {"-c", "printf '%s %s %s' \"$ISC_USER\" \"$ISC_PASSWORD\" \"$HOME\""}, options).output,
-              "TOLVAN qopzel /nowhere");
+    EXPECT_EQ(
+        runChild("sh", {"-c", "printf '%s %s %s' \"$ISC_USER\" \"$ISC_PASSWORD\" \"$HOME\""}, options).output,
+        "TOLVAN qopzel /nowhere");
 
     ChildOptions input;
     input.input = "qopzel\nsecond line\n";

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The bytes a Windows program writes for a UTF-8 text.
-std::string sj(const std::string& utf8) { return toCp932(utf8); }
+std::string sj(const std::string& utf8) {
+    return toCp932(utf8);
+}
 
 // A file as Windows programs leave it: CP932, CRLF, mixed-case names, comments, blanks around "=", a key
 // before any section, a duplicate key and a duplicate section.
@@ -51,16 +53,16 @@ TEST(IniFile, ReadsValuesTheWayTheProfileFunctionsDo) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Zaimu", "AppName", "Brevant財務"},   // blanks around "=" and at the end trimmed
-        {"ZAIMU", "appname", "Brevant財務"},   // names ignore case; the first of two keys wins
+        {"Zaimu", "AppName", "Brevant財務"}, // blanks around "=" and at the end trimmed
+        {"ZAIMU", "appname", "Brevant財務"}, // names ignore case; the first of two keys wins
         {" zaimu ", " APPNAME ", "Brevant財務"},
         {"Zaimu", "HomeDir", "Brevant Data"}, // enclosing quotes dropped
         {"Zaimu", "Quoted", "x"},
         {"Zaimu", "Empty", ""},
         {"Zaimu", "NoEquals", ""},
-        {"Zaimu", "Extra", "<def>"},          // in the second [ZAIMU]: the first section wins
+        {"Zaimu", "Extra", "<def>"}, // in the second [ZAIMU]: the first section wins
         {"Zaimu", "; a comment", "<def>"},
-        {"", "orphan", "<def>"},               // keys before any section are not read
+        {"", "orphan", "<def>"}, // keys before any section are not read
         {"application", "oem", "HalvernData"},
         {"Missing", "OEM", "<def>"},
     };
@@ -71,10 +73,11 @@ TEST(IniFile, ReadsValuesTheWayTheProfileFunctionsDo) {
     EXPECT_FALSE(ini.valueExists("zaimu", "Extra"));
     EXPECT_TRUE(ini.sectionExists("APPLICATION"));
     EXPECT_FALSE(ini.sectionExists("Company"));
-    EXPECT_EQ(ini.readSection("zaimu"), (std::vector<std::string>{"AppName", "HomeDir", "Quoted", "Empty", "NoEquals"}));
+    EXPECT_EQ(ini.readSection("zaimu"),
+              (std::vector<std::string>{"AppName", "HomeDir", "Quoted", "Empty", "NoEquals"}));
     EXPECT_EQ(ini.readSectionValues("Zaimu"),
-              (std::vector<std::string>{"AppName=Brevant財務", "HomeDir=Brevant Data", "Quoted=x", "Empty=",
-                                        "NoEquals="}));
+              (std::vector<std::string>{"AppName=Brevant財務", "HomeDir=Brevant Data", "Quoted=x",
+                                        "Empty=", "NoEquals="}));
     EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"Zaimu", "Application"}));
 }
 
@@ -84,10 +87,11 @@ TEST(IniFile, ReadsIntegersAndBooleansLikeDelphi) {
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"12", 12},   {" -7 ", -7},      {"+5", 5},  {"0x1F", 31},  {"$10", 16},
-                          {"0xFFFFFFFF", -1}, {"abc", 42}, {"", 42},   {"12a", 42},   {"99999999999", 42}};
+    const Case cases[] = {{"12", 12},         {" -7 ", -7}, {"+5", 5}, {"0x1F", 31}, {"$10", 16},
+                          {"0xFFFFFFFF", -1}, {"abc", 42},  {"", 42},  {"12a", 42},  {"99999999999", 42}};
     std::string file = "[N]\r\n";
-    for (std::size_t i = 0; i < std::size(cases); ++i) file += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        file += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
     writeBytes(dir.file("n.ini"), file);
     IniFile ini(dir.file("n.ini"));
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -124,16 +128,18 @@ TEST(IniFile, WriteChangesOnlyItsLineAndKeepsEverythingElse) {
     writeBytes(dir.file("Morvik.ini"), before);
     IniFile ini(dir.file("Morvik.ini"));
 
-    ini.writeString("renketunouzei_g", "DATA", "新しい値");          // existing key: keeps its spelling
-    ini.writeString("RENKETUNOUZEI_G", "EXPORTFILE", "/tmp/a.xml");  // new key: after the section's last line
-    ini.writeInteger("New", "Count", 3);                             // new section: at the end
+    ini.writeString("renketunouzei_g", "DATA", "新しい値");         // existing key: keeps its spelling
+    ini.writeString("RENKETUNOUZEI_G", "EXPORTFILE", "/tmp/a.xml"); // new key: after the section's last line
+    ini.writeInteger("New", "Count", 3);                            // new section: at the end
 
     const std::string after = "; written by the accounting product\r\n"
                               "[Unknown]\r\n"
                               "x = 1 ; not a comment\n"
                               "\r\n"
                               "[RENKETUNOUZEI_G]\r\n"
-                              "Data=" + sj("新しい値") + "\r\n"
+                              "Data=" +
+                              sj("新しい値") +
+                              "\r\n"
                               "; keep me\r\n"
                               "EXPORTFILE=/tmp/a.xml\r\n"
                               "\r\n"
@@ -147,7 +153,8 @@ TEST(IniFile, WriteChangesOnlyItsLineAndKeepsEverythingElse) {
 
 TEST(IniFile, EraseSectionAndDeleteKeyRemoveOnlyTheirLines) {
     TempDir dir;
-    writeBytes(dir.file("s.ini"), "[LOCAL]\r\nHOSTNAME=pc1\r\nUSER=tolvan\r\n\r\n[SERVER]\r\n; c\r\nA=1\r\n[Tail]\r\nB=2");
+    writeBytes(dir.file("s.ini"),
+               "[LOCAL]\r\nHOSTNAME=pc1\r\nUSER=tolvan\r\n\r\n[SERVER]\r\n; c\r\nA=1\r\n[Tail]\r\nB=2");
     IniFile ini(dir.file("s.ini"));
     ini.deleteKey("local", "user");
     ini.deleteKey("local", "absent");
@@ -177,7 +184,8 @@ TEST(IniFile, MissingFileIsEmptyAndIsCreatedByTheFirstWrite) {
     EXPECT_FALSE(fs::exists(dir.file("new.ini")));
     ini.writeBool("S", "K", true);
     EXPECT_EQ(readBytes(dir.file("new.ini")), "[S]\r\nK=1\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1); // no temp file left
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              1); // no temp file left
 }
 
 TEST(IniFile, CreateModeAppliesToNewFilesAndExistingFilesKeepTheirPermissions) {

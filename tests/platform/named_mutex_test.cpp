@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using platform::NamedMutex;
 using morvik::test::ScopedEnv;
 using morvik::test::TempDir;
+using platform::NamedMutex;
 
 namespace {
 
@@ -38,11 +38,14 @@ public:
     bool held() const { return held_; }
     void end(bool kill = false) {
         if (pid_ <= 0) return;
-        if (kill) ::kill(pid_, SIGKILL);
-        else (void)!::write(go_[1], "x", 1);
+        if (kill)
+            ::kill(pid_, SIGKILL);
+        else
+            (void)!::write(go_[1], "x", 1);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) ::close(fd);
+        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]})
+            ::close(fd);
     }
 
 private:

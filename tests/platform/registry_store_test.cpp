@@ -31,7 +31,7 @@ TEST(RegistryStore, ListsSubKeysInFileOrderAndReadsValues) {
     writeBytes(dir.file("registry.ini"), kStore);
     RegistryStore reg(dir.file("registry.ini"));
 
-    EXPECT_TRUE(reg.keyExists("SOFTWARE\\Sorvane"));  // exists because a key below it does
+    EXPECT_TRUE(reg.keyExists("SOFTWARE\\Sorvane")); // exists because a key below it does
     EXPECT_TRUE(reg.keyExists("software\\SORVANE\\brevant\\"));
     EXPECT_FALSE(reg.keyExists("SOFTWARE\\Other"));
     EXPECT_FALSE(reg.keyExists("SOFTWARE\\Sorvane\\Brev")); // a part must match whole
@@ -51,7 +51,8 @@ TEST(RegistryStore, MissingOrMalformedStoreIsAnEmptyRegistry) {
     TempDir dir;
     writeBytes(dir.file("garbage.ini"), std::string("\x00\xFF[[[\r\n=\x81\r\n]]\n", 14));
     std::filesystem::create_directory(dir.file("folder.ini"));
-    for (const std::string& path : {dir.file("missing.ini"), dir.file("garbage.ini"), dir.file("folder.ini")}) {
+    for (const std::string& path :
+         {dir.file("missing.ini"), dir.file("garbage.ini"), dir.file("folder.ini")}) {
         RegistryStore reg(path);
         EXPECT_FALSE(reg.keyExists("SOFTWARE")) << path;
         EXPECT_TRUE(reg.subKeyNames("").empty()) << path;

@@ -25,9 +25,12 @@ std::vector<std::string> listing(const fs::path& root) {
     if (!fs::exists(fs::symlink_status(root))) return out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink()) out.push_back(rel + "@");
-        else if (it->is_directory()) out.push_back(rel + "/");
-        else out.push_back(rel + ":" + readBytes(it->path()));
+        if (it->is_symlink())
+            out.push_back(rel + "@");
+        else if (it->is_directory())
+            out.push_back(rel + "/");
+        else
+            out.push_back(rel + ":" + readBytes(it->path()));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -76,7 +79,8 @@ TEST_F(ShellFileOps, CopyIntoAFolderOfTheSameNameMergesAndOverwrites) {
     writeBytes(at("target/src/a.txt"), "old");
     writeBytes(at("target/src/extra.txt"), "E");
     ASSERT_TRUE(run(ShellOp::Copy, "src", "target").ok);
-    EXPECT_EQ(listing(at("target/src")), (std::vector<std::string>{"a.txt:A", "extra.txt:E", "link@", "sub/", "sub/b.txt:B"}));
+    EXPECT_EQ(listing(at("target/src")),
+              (std::vector<std::string>{"a.txt:A", "extra.txt:E", "link@", "sub/", "sub/b.txt:B"}));
 }
 
 TEST_F(ShellFileOps, CopyFileToFolderToNewPathAndOverAFile) {
@@ -115,14 +119,16 @@ TEST_F(ShellFileOps, MoveFolderToNewPathIntoFolderAndMerging) {
     ShellResult r = run(ShellOp::Move, "again/here", "box");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_FALSE(fs::exists(at("again/here")));
-    EXPECT_EQ(listing(at("box/here")), (std::vector<std::string>{"a.txt:A", "link@", "only.txt:O", "sub/", "sub/b.txt:B"}));
+    EXPECT_EQ(listing(at("box/here")),
+              (std::vector<std::string>{"a.txt:A", "link@", "only.txt:O", "sub/", "sub/b.txt:B"}));
 }
 
 TEST_F(ShellFileOps, MoveToAnotherFileSystemCopiesAndDeletes) {
     std::error_code ec;
-    struct stat a {}, b {};
-    if (!fs::is_directory("/dev/shm", ec) || ::stat("/dev/shm", &a) != 0 || ::stat(dir_.str().c_str(), &b) != 0 ||
-        a.st_dev == b.st_dev || ::access("/dev/shm", W_OK) != 0)
+    struct stat a {
+    }, b{};
+    if (!fs::is_directory("/dev/shm", ec) || ::stat("/dev/shm", &a) != 0 ||
+        ::stat(dir_.str().c_str(), &b) != 0 || a.st_dev == b.st_dev || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second writable file system";
     std::string tmpl = "/dev/shm/morvik-shell-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -152,9 +158,11 @@ TEST_F(ShellFileOps, DeleteWithUndoMovesToTheTrash) {
     makeTree(at("second"), outside());
     ASSERT_TRUE(run(ShellOp::Delete, "second/sub", {}, true).ok);
     EXPECT_FALSE(fs::exists(src() / "sub"));
-    EXPECT_EQ(listing(at("xdg/Trash/files")), (std::vector<std::string>{"sub.2/", "sub.2/b.txt:B", "sub/", "sub/b.txt:B"}));
+    EXPECT_EQ(listing(at("xdg/Trash/files")),
+              (std::vector<std::string>{"sub.2/", "sub.2/b.txt:B", "sub/", "sub/b.txt:B"}));
     std::string info = readBytes(at("xdg/Trash/info/sub.trashinfo"));
-    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + (src() / "sub").string() + "\nDeletionDate=", 0), 0u) << info;
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + (src() / "sub").string() + "\nDeletionDate=", 0), 0u)
+        << info;
 }
 
 TEST_F(ShellFileOps, RenameAndFailuresAreReportedNotThrown) {
@@ -168,11 +176,11 @@ TEST_F(ShellFileOps, RenameAndFailuresAreReportedNotThrown) {
         const char* to;
     };
     const Case failures[] = {
-        {ShellOp::Rename, "renamed", "taken"},           // the new name exists
+        {ShellOp::Rename, "renamed", "taken"}, // the new name exists
         {ShellOp::Rename, "missing", "other"},
         {ShellOp::Delete, "missing", ""},
         {ShellOp::Copy, "missing", "x"},
-        {ShellOp::Copy, "renamed", "renamed/sub"},       // into itself
+        {ShellOp::Copy, "renamed", "renamed/sub"}, // into itself
         {ShellOp::Move, "renamed", "renamed/sub/deeper"},
         {ShellOp::Copy, "renamed/a.txt", "renamed/a.txt"}, // onto itself
         {ShellOp::Copy, "renamed", ""},

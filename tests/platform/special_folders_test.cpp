@@ -27,7 +27,9 @@ TEST(SpecialFolders, ExecutableAndFixedValues) {
 TEST(SpecialFolders, ApplicationDataFolders) {
     TempDir dir;
     ScopedEnv env;
-    env.set("HOME", dir.str()).set("XDG_DATA_HOME", std::nullopt).set("MORVIK_COMMON_APPDATA", dir.str() + "/common/");
+    env.set("HOME", dir.str())
+        .set("XDG_DATA_HOME", std::nullopt)
+        .set("MORVIK_COMMON_APPDATA", dir.str() + "/common/");
     EXPECT_EQ(commonAppDataDir(), dir.str() + "/common");
     EXPECT_EQ(userAppDataDir(), dir.str() + "/.local/share");
     env.set("XDG_DATA_HOME", dir.str() + "/data");
@@ -39,13 +41,16 @@ TEST(SpecialFolders, ApplicationDataFolders) {
 TEST(SpecialFolders, DocumentsFolder) {
     TempDir dir;
     ScopedEnv env;
-    env.set("HOME", dir.str()).set("XDG_CONFIG_HOME", std::nullopt).set("MORVIK_DOCUMENTS", dir.str() + "/mine");
+    env.set("HOME", dir.str())
+        .set("XDG_CONFIG_HOME", std::nullopt)
+        .set("MORVIK_DOCUMENTS", dir.str() + "/mine");
     EXPECT_EQ(documentsDir(), dir.str() + "/mine"); // taken as given
     env.set("MORVIK_DOCUMENTS", std::nullopt);
     EXPECT_EQ(documentsDir(), exeDir()); // no XDG folder and no ~/Documents
     fs::create_directory(dir.path() / "Documents");
     EXPECT_EQ(documentsDir(), dir.str() + "/Documents");
-    writeBytes(dir.path() / ".config/user-dirs.dirs", "# xdg\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    writeBytes(dir.path() / ".config/user-dirs.dirs",
+               "# xdg\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     EXPECT_EQ(documentsDir(), dir.str() + "/Documents"); // the named folder does not exist
     fs::create_directory(dir.path() / "Dokumente");
     EXPECT_EQ(documentsDir(), dir.str() + "/Dokumente");
@@ -75,7 +80,9 @@ TEST(SpecialFolders, TempFolderOnlyWhenItExists) {
 TEST(SpecialFolders, RuntimeFolder) {
     TempDir dir;
     ScopedEnv env;
-    env.set("MORVIK_RUNTIME_DIR", dir.str() + "/run").set("XDG_RUNTIME_DIR", dir.str() + "/xdg").set("TEMP", dir.str());
+    env.set("MORVIK_RUNTIME_DIR", dir.str() + "/run")
+        .set("XDG_RUNTIME_DIR", dir.str() + "/xdg")
+        .set("TEMP", dir.str());
     EXPECT_EQ(runtimeDir(), dir.str() + "/run");
     env.set("MORVIK_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(runtimeDir(), dir.str() + "/xdg");
