@@ -5,6 +5,10 @@
 
 namespace morvik {
 
+// The accounting product's default database credentials, used when AppInfo.ini names none.
+inline constexpr const char* DefaultDbUser = "TOLVAN";
+inline constexpr const char* DefaultDbPassword = "qopzel";
+
 struct TAppInfoRec {
     // [Application]
     std::string OEM, Since, RegKey;
@@ -22,10 +26,14 @@ struct TAppInfoRec {
     std::string SuitochoAppTitle, SuitochoRegKey, SuitochoDataDir, SuitochoDataBackupFile;
     // [Menu]
     std::string DataCon, DataCon01, DataCon02, DataCon03;
+    // [Database]: the database user and password the installation uses by default. They are settings, not
+    // built into the program, so that an installation can change them; a missing key keeps the accounting
+    // product's own defaults.
+    std::string DbUser = DefaultDbUser, DbPassword = DefaultDbPassword;
 };
 
-// Reads "AppInfo.ini" in the folder of `exePath` into `rec`. Returns 1 read; 0 no AppInfo.ini; -1 [Application]
-// "OEM" empty or missing (rec then holds built-in defaults); -10 reading failed.
+// Reads "AppInfo.ini" in the folder of `exePath` into `rec`. Returns 1 read; 0 no AppInfo.ini; -1
+// [Application] "OEM" empty or missing (rec then holds built-in defaults); -10 reading failed.
 int ReadAppInfo(const std::string& exePath, TAppInfoRec& rec);
 
 // The one application record of the process.

@@ -1,0 +1,72 @@
+#pragma once
+// Program entry rules that need no window: the single-instance names, the launch argument and the start-up
+// failure texts. The entries (GUI and batch) show the texts and stop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class NamedMutex;
+}
+
+namespace morvik {
+
+// Names of the single-instance mutexes.
+inline constexpr const char* MutexBrevant = "SORVANE000";
+inline constexpr const char* MutexBrevantTools = "SORVANE_TOOLS";
+inline constexpr const char* MutexRendo = "MORVIK_RENDO";
+
+// Start-up texts.
+inline constexpr const char* MsgBrevantRunning =
+    "Brevant財務が起動しています。同時に起動することは出来ません。";
+inline constexpr const char* MsgBrevantToolsRunning =
+    "Brevant財務ツールが起動しています。同時に起動することは出来ません。";
+inline constexpr const char* MsgAlreadyRunning = "アプリケーションは既に起動しています。";
+inline constexpr const char* MsgInvalidArgument =
+    "不正な引数が渡されました。\r\rアプリケーションを強制終了します。";
+inline constexpr const char* MsgAppInfoNotFound =
+    "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。";
+inline constexpr const char* MsgAppInfoNoValue =
+    "アプリケーションの設定ファイル(AppInfo.ini)"
+    "の値を参照できませんでした。\rアプリケーションを強制終了します。";
+inline constexpr const char* MsgAppInfoUnreadable =
+    "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。";
+
+enum class InstanceConflict { None, Brevant, BrevantTools, AlreadyRunning };
+
+// Entry steps 1 to 3: which of the three names exists, tested in this order ("SORVANE000",
+// "SORVANE_TOOLS", "MORVIK_RENDO"); the first that exists decides. `exists` defaults to the platform's
+// named-mutex test.
+InstanceConflict CheckSingleInstance(const std::function<bool(const std::string&)>& exists = {});
+// The information text for a conflict; empty for None.
+std::string InstanceConflictMessage(InstanceConflict c);
+
+// Creates "MORVIK_RENDO" for the whole run (entry step 5). Null when it could not be created.
+std::unique_ptr<platform::NamedMutex> CreateInstanceMutex();
+
+// The one launch argument: "window,message,wParam,path".
+struct TLaunchArgs {
+    std::int64_t ParentWnd = 0;
+    std::int32_t NotifyMsg = 0;
+    std::int32_t NotifyWParam = 0;
+    std::string TargetPath;
+    bool Launched() const {
+        return ParentWnd != 0 || NotifyMsg != 0 || NotifyWParam != 0 || !TargetPath.empty();
+    }
+};
+
+enum class LaunchParse { Standalone, Launched, Invalid };
+
+// Parses the command-line arguments after the program name. No argument: stand-alone, all fields 0 and
+// empty. One argument: its four comma-separated fields; the path is only the text up to a fourth comma.
+// More than one argument, or a number field that is not a decimal integer of its range: Invalid (the
+// invalid-argument text applies).
+LaunchParse ParseLaunchArguments(const std::vector<std::string>& args, TLaunchArgs& out);
+
+// The start-up text for a ReadAppInfo result (0, -1, below -1); empty for 1.
+std::string AppInfoResultMessage(int result);
+
+} // namespace morvik

@@ -1,0 +1,110 @@
+#pragma once
+// A complete, private installation for one test: install folder with the executable's path, common
+// application data, Documents, runtime, registry and TEMP all inside a temporary folder, chosen through
+// the environment overrides. Resets the process-wide environment, the application record and the error
+// state, and restores everything afterwards.
+
+#include "../support/TempDir.h"
+#include "app/AppInfo.h"
+#include "app/Environment.h"
+#include "database/ErrorLog.h"
+#include "platform/Cp932.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace morvik::test {
+
+class AppSandbox {
+public:
+    AppSandbox() {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir("install/bin"));
+        fs::create_directories(dir("tmp"));
+        fs::create_directories(dir("run"));
+        set("MORVIK_COMMON_APPDATA", dir("common"));
+        set("MORVIK_DOCUMENTS", dir("docs"));
+        set("MORVIK_RUNTIME_DIR", dir("run"));
+        set("MORVIK_REGISTRY", dir("registry.ini"));
+        set("TEMP", dir("tmp"));
+        set("TMPDIR", dir("tmp"));
+        set("XDG_DATA_HOME", dir("xdg"));
+        set("MORVIK_COMPUTERNAME", "TESTPC");
+        set("MORVIK_USERNAME", "tester");
+        Env() = TEnvironment{};
+        AppInfo() = TAppInfoRec{};
+        FatalDbError = false;
+        SetTerminateRequestHook({});
+        SetErrorLogDbNameProvider({});
+    }
+    ~AppSandbox() {
+        Env() = TEnvironment{};
+        AppInfo() = TAppInfoRec{};
+        FatalDbError = false;
+        SetTerminateRequestHook({});
+        SetErrorLogDbNameProvider({});
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            apply(it->first, it->second);
+    }
+    AppSandbox(const AppSandbox&) = delete;
+    AppSandbox& operator=(const AppSandbox&) = delete;
+
+    // A path inside the sandbox.
+    std::string dir(const std::string& rel) const { return temp_.file(rel); }
+    std::string exePath() const { return dir("install/bin/morvik-rendo"); }
+
+    // Sets (or with nullopt unsets) an environment variable until the sandbox ends.
+    void set(const std::string& name, const std::optional<std::string>& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        apply(name, value);
+    }
+
+    // Writes a file the way the Windows programs write it: code page 932, CRLF line ends.
+    void writeWindowsText(const std::string& path, const std::string& utf8Lines) const {
+        std::string crlf;
+        for (char c : utf8Lines) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        writeBytes(path, platform::toCp932(crlf));
+    }
+
+    // An AppInfo.ini beside the executable: a usable one by default.
+    void writeAppInfo(const std::string& content = defaultAppInfo()) const {
+        writeWindowsText(dir("install/bin/AppInfo.ini"), content);
+    }
+    static std::string defaultAppInfo() {
+        return "[Application]\nOEM=Tolvan\nRegKey=SOFTWARE\\Tolvan\n"
+               "[Zaimu]\nAppName=tlvzaimu\nAppTitle=Brevant財務\nHomeDir=TolvanZaimu\nServerDir="
+               "\\tolvanzaimu\\data\n"
+               "DataDefFile=tlvaccdef.fdb\nDataFile=tlvacc.fdb\nDataInitFile=acc%d.gbk\nDataListCnt=80\n"
+               "[EChobo]\nDataDir=echobo\n";
+    }
+
+    // ReadAppInfo + ApplyAppInfo + BuildEnvironment, as the start-up does them.
+    void build() const {
+        ReadAppInfo(exePath(), AppInfo());
+        ApplyAppInfo(AppInfo());
+        BuildEnvironment(exePath());
+    }
+
+    std::string dataDir() const { return dir("common/TolvanZaimu"); }
+    std::string localIni() const { return dir("common/TolvanZaimu/tlvzaimu.ini"); }
+
+private:
+    static void apply(const std::string& name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    TempDir temp_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+} // namespace morvik::test
