@@ -249,6 +249,9 @@ void IniFile::save() const {
 
     struct stat old {};
     bool exists = ::stat(target.c_str(), &old) == 0;
+    // A file we may not write stays as it is, as on Windows (renaming over it would take it from its owner).
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw std::runtime_error(errnoText("cannot write ini file", path_, errno));
 
     // Temporary file beside the target, renamed over it, so that a crash leaves the old or the new file.
     static std::atomic<unsigned> counter{0};
@@ -280,8 +283,8 @@ void IniFile::save() const {
     }
     bool ok = true;
     if (exists) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* only root may give a file away; keep ours */
-        }
+        // Only root may give the file back to its owner; otherwise it becomes ours, with the old permissions.
+        [[maybe_unused]] int chowned = ::fchown(fd, old.st_uid, old.st_gid);
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     } else if (hasCreateMode_) {
         ok = ::fchmod(fd, static_cast<mode_t>(createMode_) & 07777) == 0; // exactly, without the umask

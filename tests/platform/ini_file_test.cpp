@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace platform;
 using morvik::test::readBytes;
@@ -225,4 +226,14 @@ TEST(IniFile, ReadsLfOnlyFilesAndRefusesAFileThatCannotBeRead) {
               (std::vector<std::string>{"USER=tolvan", "GROUP=yes"}));
     fs::create_directory(dir.file("folder.ini"));
     EXPECT_THROW(IniFile{dir.file("folder.ini")}, std::runtime_error);
+}
+
+TEST(IniFile, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    writeBytes(dir.file("ro.ini"), "[S]\r\nK=1\r\n");
+    fs::permissions(dir.file("ro.ini"), fs::perms::owner_read);
+    IniFile ini(dir.file("ro.ini"));
+    EXPECT_THROW(ini.writeString("S", "K", "2"), std::runtime_error);
+    EXPECT_EQ(readBytes(dir.file("ro.ini")), "[S]\r\nK=1\r\n");
 }
