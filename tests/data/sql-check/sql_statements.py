@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scratch check: pulls the quoted SQL statements out of a text and prepares each one against the
 catalogue or company database, reporting the ones that do not compile. Usage:
-  spec_statements.py TEXTFILE CATALOGUE.fdb COMPANY.fdb"""
+  sql_statements.py TEXTFILE CATALOGUE.fdb COMPANY.fdb"""
 import re, subprocess, sys, os
 
 text = open(sys.argv[1], encoding='utf-8').read()
