@@ -14,6 +14,7 @@ void connectionItems(XpbBuilder& dpb, const FbConnectParams& params) {
     dpb.text(isc_dpb_lc_ctype, params.lcCtype);
     dpb.text(isc_dpb_sql_role_name, params.roleName);
     dpb.number(isc_dpb_sql_dialect, params.sqlDialect);
+    dpb.tag(isc_dpb_utf8_filename);
 }
 
 void noteConnection(AttachmentState& s, Firebird::IAttachment* att, const std::string& name,
@@ -61,7 +62,8 @@ void FbAttachment::open(const std::string& databaseName, const FbConnectParams& 
     Status st;
     XpbBuilder dpb(Firebird::IXpbBuilder::DPB);
     connectionItems(dpb, params);
-    Firebird::IAttachment* att = provider()->attachDatabase(&st, databaseName.c_str(), dpb.length(), dpb.buffer());
+    Firebird::IAttachment* att =
+        provider()->attachDatabase(&st, databaseName.c_str(), dpb.length(), dpb.buffer());
     noteConnection(s, att, databaseName, params);
 }
 
@@ -74,7 +76,8 @@ void FbAttachment::create(const std::string& databaseName, const FbConnectParams
     connectionItems(dpb, params);
     if (pageSize > 0) dpb.number(isc_dpb_page_size, pageSize);
     dpb.text(isc_dpb_set_db_charset, defaultCharset);
-    Firebird::IAttachment* att = provider()->createDatabase(&st, databaseName.c_str(), dpb.length(), dpb.buffer());
+    Firebird::IAttachment* att =
+        provider()->createDatabase(&st, databaseName.c_str(), dpb.length(), dpb.buffer());
     noteConnection(s, att, databaseName, params);
 }
 
@@ -104,10 +107,16 @@ void FbAttachment::drop() {
     s.generation++;
 }
 
-bool FbAttachment::connected() const { return state_ && state_->att != nullptr; }
+bool FbAttachment::connected() const {
+    return state_ && state_->att != nullptr;
+}
 
-const std::string& FbAttachment::databaseName() const { return state().name; }
+const std::string& FbAttachment::databaseName() const {
+    return state().name;
+}
 
-int FbAttachment::sqlDialect() const { return state().dialect; }
+int FbAttachment::sqlDialect() const {
+    return state().dialect;
+}
 
 } // namespace morvik

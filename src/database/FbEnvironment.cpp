@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <langinfo.h>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -52,7 +54,8 @@ void placeSymlink(const fs::path& target, const fs::path& link) {
     ssize_t n = readlink(link.c_str(), buf, sizeof buf);
     if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf && std::string(buf, n) == target.string()) return;
     fs::path tmp = scratchName(link.parent_path(), link.filename().string());
-    if (symlink(target.c_str(), tmp.c_str()) != 0) fail("cannot create a link at " + tmp.string() + ": " + std::strerror(errno));
+    if (symlink(target.c_str(), tmp.c_str()) != 0)
+        fail("cannot create a link at " + tmp.string() + ": " + std::strerror(errno));
     if (rename(tmp.c_str(), link.c_str()) != 0) {
         int err = errno;
         unlink(tmp.c_str());
@@ -61,7 +64,8 @@ void placeSymlink(const fs::path& target, const fs::path& link) {
 }
 
 bool sameFileContent(const fs::path& a, const fs::path& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (stat(a.c_str(), &sa) != 0 || lstat(b.c_str(), &sb) != 0) return false;
     return S_ISREG(sb.st_mode) && sa.st_size == sb.st_size && sa.st_mtim.tv_sec == sb.st_mtim.tv_sec;
 }
@@ -105,7 +109,8 @@ bool asksForSuperClassic(const fs::path& conf) {
         std::string compact;
         for (char c : line) {
             if (c == '#') break;
-            if (c != ' ' && c != '\t' && c != '\r') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (c != ' ' && c != '\t' && c != '\r')
+                compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (compact.rfind("servermode=", 0) == 0) found = compact == "servermode=superclassic";
     }
@@ -118,7 +123,8 @@ void fillIntl(const fs::path& root, const fs::path& home) {
     fs::path intl = root / "intl";
     struct stat st {};
     if (lstat(intl.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(intl.c_str());
-    if (mkdir(intl.c_str(), 0755) != 0 && errno != EEXIST) fail("cannot create " + intl.string() + ": " + std::strerror(errno));
+    if (mkdir(intl.c_str(), 0755) != 0 && errno != EEXIST)
+        fail("cannot create " + intl.string() + ": " + std::strerror(errno));
     if (lstat(intl.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail(intl.string() + " is not a folder");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(home / "intl", ec)) {
@@ -139,6 +145,22 @@ void fill(const fs::path& root, const fs::path& home) {
     }
     fillIntl(root, home);
     if (!asksForSuperClassic(root / "firebird.conf")) placeText(root / "firebird.conf", kConfText);
+}
+
+bool ctypeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    std::string cs = codeset ? codeset : "";
+    for (char& c : cs)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return cs == "UTF-8" || cs == "UTF8";
+}
+
+// The engine converts database file names between UTF-8 and the character type of the process as it is at
+// the first attachment, and keeps that converter; in the "C" locale every non-ASCII path then fails.
+void useUtf8CharacterType() {
+    if (ctypeIsUtf8()) return;
+    if (std::setlocale(LC_CTYPE, "") && ctypeIsUtf8()) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 void checkPrivateFolder(const fs::path& root) {
@@ -169,7 +191,8 @@ std::string FbEnvironment::rootFolder() {
         runtime.clear();
     }
     if (runtime.empty()) runtime = "/tmp";
-    while (runtime.size() > 1 && runtime.back() == '/') runtime.pop_back();
+    while (runtime.size() > 1 && runtime.back() == '/')
+        runtime.pop_back();
     return runtime + "/morvik-firebird-" + std::to_string(geteuid());
 }
 
@@ -184,7 +207,8 @@ void FbEnvironment::prepareRoot(const std::string& rootText, const std::string& 
         fs::path parent = root.parent_path();
         fs::create_directories(parent, ec);
         std::string tmpl = (parent / ("." + root.filename().string() + ".new-XXXXXX")).string();
-        if (!mkdtemp(tmpl.data())) fail("cannot create a folder in " + parent.string() + ": " + std::strerror(errno));
+        if (!mkdtemp(tmpl.data()))
+            fail("cannot create a folder in " + parent.string() + ": " + std::strerror(errno));
         try {
             fill(tmpl, home);
         } catch (...) {
@@ -195,7 +219,8 @@ void FbEnvironment::prepareRoot(const std::string& rootText, const std::string& 
             int err = errno;
             fs::remove_all(tmpl, ec);
             // Another process won the race: its root is used below.
-            if (err != EEXIST && err != ENOTEMPTY) fail("cannot create " + rootText + ": " + std::strerror(err));
+            if (err != EEXIST && err != ENOTEMPTY)
+                fail("cannot create " + rootText + ": " + std::strerror(err));
         }
     }
     checkPrivateFolder(root);
@@ -210,6 +235,7 @@ void FbEnvironment::ensure() {
     std::string root = rootFolder();
     prepareRoot(root, installedHome());
     if (setenv("FIREBIRD", root.c_str(), 1) != 0) fail("cannot set FIREBIRD");
+    useUtf8CharacterType();
     done = true;
 }
 

@@ -15,6 +15,9 @@ class FbEnvironment {
 public:
     // Prepares the root folder (once per process) and sets FIREBIRD. Safe to call from several threads
     // and from several processes at once. Raises EDatabaseError when the root cannot be prepared.
+    // Texts of this program are UTF-8, file names included: when the process's character type (LC_CTYPE)
+    // is not UTF-8 it becomes the environment's, or "C.UTF-8" when that is not UTF-8 either, because the
+    // engine reads file names in it.
     static void ensure();
 
     // The root folder ensure() uses: MORVIK_FIREBIRD_ROOT when set, else

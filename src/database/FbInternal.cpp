@@ -89,7 +89,8 @@ EDatabaseError makeError(const Firebird::IStatus* status) {
                                       const_cast<Firebird::IStatus*>(status));
     text.resize(std::strlen(text.c_str()));
     (void)n;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     text = serverText(text);
     if (text.empty()) text = "Firebird error " + std::to_string(code);
     return EDatabaseError(text, code, sqlCode);
@@ -100,13 +101,19 @@ std::string serverText(std::string_view text) {
     return platform::fromCp932(text, true);
 }
 
-EDatabaseError usageError(const std::string& message) { return EDatabaseError(message, 0, 0); }
+EDatabaseError usageError(const std::string& message) {
+    return EDatabaseError(message, 0, 0);
+}
 
 Status::Status() : BaseStatusWrapper<Status>(master()->getStatus()) {}
-Status::~Status() { status->dispose(); }
+Status::~Status() {
+    status->dispose();
+}
 
 QuietStatus::QuietStatus() : raw_(master()->getStatus()), wrapper_(raw_) {}
-QuietStatus::~QuietStatus() { raw_->dispose(); }
+QuietStatus::~QuietStatus() {
+    raw_->dispose();
+}
 
 WireText wireTextOfCharset(unsigned charsetId) {
     switch (charsetId) {
@@ -125,10 +132,10 @@ unsigned charsetIdByName(std::string_view name) {
         const char* name;
         unsigned id;
     };
-    static const Entry table[] = {{"NONE", 0},      {"OCTETS", 1},    {"BINARY", 1},    {"ASCII", 2},
-                                  {"ASCII7", 2},    {"UNICODE_FSS", 3}, {"UTF_FSS", 3}, {"UTF8", 4},
-                                  {"UTF-8", 4},     {"SJIS_0208", 5}, {"SJIS", 5},      {"EUCJ_0208", 6},
-                                  {"EUCJ", 6},      {"WIN1252", 53},  {"WIN_1252", 53}};
+    static const Entry table[] = {{"NONE", 0},   {"OCTETS", 1},      {"BINARY", 1},   {"ASCII", 2},
+                                  {"ASCII7", 2}, {"UNICODE_FSS", 3}, {"UTF_FSS", 3},  {"UTF8", 4},
+                                  {"UTF-8", 4},  {"SJIS_0208", 5},   {"SJIS", 5},     {"EUCJ_0208", 6},
+                                  {"EUCJ", 6},   {"WIN1252", 53},    {"WIN_1252", 53}};
     for (const Entry& e : table) {
         std::string_view n(e.name);
         if (n.size() != name.size()) continue;
@@ -156,7 +163,8 @@ void appendFromWire(std::string& out, const char* data, std::size_t size, WireTe
         return;
     }
     std::size_t i = 0;
-    while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+        ++i;
     if (i == size) {
         out.append(data, size);
         return;
@@ -170,8 +178,10 @@ void appendFromWire(std::string& out, const char* data, std::size_t size, WireTe
 }
 
 void AttachmentState::releaseChildren() noexcept {
-    for (QueryState* q : queries) releaseQueryStatement(*q);
-    for (TransactionState* t : transactions) t->rollbackQuietly();
+    for (QueryState* q : queries)
+        releaseQueryStatement(*q);
+    for (TransactionState* t : transactions)
+        t->rollbackQuietly();
 }
 
 AttachmentState::~AttachmentState() {
@@ -184,7 +194,8 @@ AttachmentState::~AttachmentState() {
 }
 
 void TransactionState::closeCursors() noexcept {
-    for (QueryState* q : queries) closeQueryCursor(*q);
+    for (QueryState* q : queries)
+        closeQueryCursor(*q);
 }
 
 void TransactionState::rollbackQuietly() noexcept {
@@ -198,7 +209,8 @@ void TransactionState::rollbackQuietly() noexcept {
 
 TransactionState::~TransactionState() {
     rollbackQuietly();
-    for (QueryState* q : queries) forgetQueryTransaction(*q);
+    for (QueryState* q : queries)
+        forgetQueryTransaction(*q);
     if (owner) eraseValue(owner->transactions, this);
 }
 

@@ -22,10 +22,16 @@ constexpr int kSerialDateOffset = 15018;
 // ISC_TIME counts 1/10000 seconds.
 constexpr int kTimeUnitsPerSecond = 10000;
 
-bool isIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+bool isIdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool isIdentChar(char c) {
+    return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -38,7 +44,8 @@ struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const {
         std::size_t h = 1469598103934665603ull;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(upper(c))) * 1099511628211ull;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(upper(c))) * 1099511628211ull;
         return h;
     }
 };
@@ -64,12 +71,14 @@ void parseSql(std::string_view sql, std::string& out, std::vector<std::string>& 
         if (c == '\'' || c == '"') {
             std::size_t j = sql.find(c, i + 1);
             copyTo(j == std::string_view::npos ? n : j + 1);
-        } else if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' && (i == 0 || !isIdentChar(sql[i - 1]))) {
+        } else if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' &&
+                   (i == 0 || !isIdentChar(sql[i - 1]))) {
             // Alternative literal q'<x>...<x>' with paired brackets.
             char open = sql[i + 2];
             char close = open == '(' ? ')' : open == '[' ? ']' : open == '{' ? '}' : open == '<' ? '>' : open;
             std::size_t j = i + 3;
-            while (j + 1 < n && !(sql[j] == close && sql[j + 1] == '\'')) ++j;
+            while (j + 1 < n && !(sql[j] == close && sql[j + 1] == '\''))
+                ++j;
             copyTo(j + 1 < n ? j + 2 : n);
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             std::size_t j = sql.find('\n', i);
@@ -79,7 +88,8 @@ void parseSql(std::string_view sql, std::string& out, std::vector<std::string>& 
             copyTo(j == std::string_view::npos ? n : j + 2);
         } else if (c == ':' && i + 1 < n && isIdentStart(sql[i + 1])) {
             std::size_t j = i + 1;
-            while (j < n && isIdentChar(sql[j])) ++j;
+            while (j < n && isIdentChar(sql[j]))
+                ++j;
             names.emplace_back(sql.substr(i + 1, j - i - 1));
             out += '?';
             i = j;
@@ -129,7 +139,8 @@ struct InputSlot {
 
 std::int64_t pow10(int n) {
     std::int64_t r = 1;
-    while (n-- > 0) r *= 10;
+    while (n-- > 0)
+        r *= 10;
     return r;
 }
 
@@ -146,14 +157,16 @@ std::string formatScaled(std::int64_t value, int scale) {
     char buf[48];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     std::string digits(buf, end);
-    if (scale >= 0) return scale == 0 || value == 0 ? digits : digits + std::string(static_cast<std::size_t>(scale), '0');
+    if (scale >= 0)
+        return scale == 0 || value == 0 ? digits : digits + std::string(static_cast<std::size_t>(scale), '0');
     bool negative = value < 0;
     if (negative) digits.erase(0, 1);
     std::size_t places = static_cast<std::size_t>(-scale);
     if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
     std::string whole = digits.substr(0, digits.size() - places);
     std::string fraction = digits.substr(digits.size() - places);
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
     std::string r = negative && (whole != "0" || !fraction.empty()) ? "-" : "";
     r += whole;
     if (!fraction.empty()) r += "." + fraction;
@@ -184,8 +197,10 @@ std::string formatTime(unsigned units) {
 // Parses a decimal text exactly into units of 10^-places, rounding half away from zero. False when it is not
 // a number.
 bool parseDecimal(std::string_view s, int places, std::int64_t& out) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
@@ -285,9 +300,13 @@ template <typename T> T load(const unsigned char* p) {
     return v;
 }
 
-template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
+template <typename T> void store(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
-bool isInteger(unsigned type) { return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64; }
+bool isInteger(unsigned type) {
+    return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
+}
 
 std::int64_t loadInteger(const FieldInfo& f, const unsigned char* p) {
     switch (f.type) {
@@ -388,7 +407,8 @@ void QueryState::prepare() {
     if (stmt && preparedGeneration == owner->generation) return;
     releaseStatement();
     ensureParsed();
-    if (parsedSql.find_first_not_of(" \t\r\n") == std::string::npos) throw usageError("The SQL text is empty");
+    if (parsedSql.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw usageError("The SQL text is empty");
     std::string wireSql = toWire(parsedSql, owner->wire, "the SQL statement");
     stmt = owner->att->prepare(&status, tr->tra, static_cast<unsigned>(wireSql.size()), wireSql.c_str(),
                                static_cast<unsigned>(owner->dialect),
@@ -402,8 +422,8 @@ void QueryState::prepare() {
         unsigned inCount = serverInMeta->getCount(&status);
         if (!paramCheck) positionParam.assign(inCount, -1);
         if (inCount != positionParam.size())
-            throw usageError("The statement has " + std::to_string(inCount) + " parameters, the SQL text names " +
-                             std::to_string(positionParam.size()));
+            throw usageError("The statement has " + std::to_string(inCount) +
+                             " parameters, the SQL text names " + std::to_string(positionParam.size()));
         fields.clear();
         fieldByName.clear();
         unsigned outCount = outMeta->getCount(&status);
@@ -438,7 +458,8 @@ void QueryState::buildInput() {
     std::vector<std::string> wireTexts(count);
     std::vector<InputSlot> wanted(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const ParamValue* v = positionParam[i] < 0 ? nullptr : &params[static_cast<std::size_t>(positionParam[i])].value;
+        const ParamValue* v =
+            positionParam[i] < 0 ? nullptr : &params[static_cast<std::size_t>(positionParam[i])].value;
         InputSlot& s = wanted[i];
         switch (v ? v->kind : ValueKind::Null) {
         case ValueKind::Null:
@@ -459,11 +480,14 @@ void QueryState::buildInput() {
             s.length = 4;
             break;
         case ValueKind::Text:
-            wireTexts[i] = toWire(v->text, owner->wire, "parameter \"" + params[static_cast<std::size_t>(positionParam[i])].name + "\"");
+            wireTexts[i] =
+                toWire(v->text, owner->wire,
+                       "parameter \"" + params[static_cast<std::size_t>(positionParam[i])].name + "\"");
             if (wireTexts[i].size() > 32765) throw usageError("A text parameter is longer than 32765 bytes");
             s.type = SQL_VARYING;
             s.length = static_cast<unsigned>(std::max<std::size_t>(wireTexts[i].size(), 1));
-            if (!rebuild && inSlots[i].type == SQL_VARYING && inSlots[i].length >= s.length) s.length = inSlots[i].length;
+            if (!rebuild && inSlots[i].type == SQL_VARYING && inSlots[i].length >= s.length)
+                s.length = inSlots[i].length;
             break;
         }
         // Currency travels as a scaled integer, so the scale is part of the layout too.
@@ -480,7 +504,9 @@ void QueryState::buildInput() {
                 InputSlot& s = wanted[i];
                 bool currency = (s.type & 0x10000) != 0;
                 unsigned type = s.type & 0xFFFF;
-                const ParamValue* v = positionParam[i] < 0 ? nullptr : &params[static_cast<std::size_t>(positionParam[i])].value;
+                const ParamValue* v = positionParam[i] < 0
+                                          ? nullptr
+                                          : &params[static_cast<std::size_t>(positionParam[i])].value;
                 builder->setType(&status, idx, type | 1);
                 if (v && v->kind != ValueKind::Null) {
                     builder->setSubType(&status, idx, 0);
@@ -504,7 +530,8 @@ void QueryState::buildInput() {
         inBuf.assign(inMeta->getMessageLength(&status), 0);
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const ParamValue* v = positionParam[i] < 0 ? nullptr : &params[static_cast<std::size_t>(positionParam[i])].value;
+        const ParamValue* v =
+            positionParam[i] < 0 ? nullptr : &params[static_cast<std::size_t>(positionParam[i])].value;
         const InputSlot& s = inSlots[i];
         unsigned char* p = inBuf.data() + s.offset;
         bool null = !v || v->kind == ValueKind::Null;
@@ -534,12 +561,15 @@ void QueryState::buildInput() {
 const FieldInfo& QueryState::field(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= fields.size())
         throw usageError("Field index " + std::to_string(index) + " is out of range");
-    if (!rowValid) throw usageError("There is no current row to read field \"" + fields[static_cast<std::size_t>(index)].name + "\" from");
+    if (!rowValid)
+        throw usageError("There is no current row to read field \"" +
+                         fields[static_cast<std::size_t>(index)].name + "\" from");
     return fields[static_cast<std::size_t>(index)];
 }
 
 std::string QueryState::readBlob(const FieldInfo& f) const {
-    if (!owner->att || !tr || !tr->tra) throw usageError("The blob of field \"" + f.name + "\" cannot be read without its transaction");
+    if (!owner->att || !tr || !tr->tra)
+        throw usageError("The blob of field \"" + f.name + "\" cannot be read without its transaction");
     ISC_QUAD id = load<ISC_QUAD>(data(f));
     Status st;
     Firebird::IBlob* blob = owner->att->openBlob(&st, tr->tra, &id, 0, nullptr);
@@ -587,7 +617,8 @@ void QueryState::text(int index, std::string& out) const {
         return;
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts = load<ISC_TIMESTAMP>(p);
-        out = formatDate(static_cast<int>(ts.timestamp_date) - kSerialDateOffset) + " " + formatTime(ts.timestamp_time);
+        out = formatDate(static_cast<int>(ts.timestamp_date) - kSerialDateOffset) + " " +
+              formatTime(ts.timestamp_time);
         return;
     }
     case SQL_TYPE_TIME:
@@ -650,7 +681,8 @@ double QueryState::real(int index) const {
     const unsigned char* p = data(f);
     if (isInteger(f.type)) {
         double v = static_cast<double>(loadInteger(f, p));
-        return f.scale >= 0 ? v * static_cast<double>(pow10(f.scale)) : v / static_cast<double>(pow10(-f.scale));
+        return f.scale >= 0 ? v * static_cast<double>(pow10(f.scale))
+                            : v / static_cast<double>(pow10(-f.scale));
     }
     switch (f.type) {
     case SQL_FLOAT:
@@ -673,7 +705,8 @@ double QueryState::real(int index) const {
         const char* begin = s.c_str();
         char* end = nullptr;
         double v = std::strtod(begin, &end);
-        while (end && (*end == ' ' || *end == '\t')) ++end;
+        while (end && (*end == ' ' || *end == '\t'))
+            ++end;
         if (end == begin || (end && *end != '\0')) conversionError(f, "a number");
         return v;
     }
@@ -720,7 +753,8 @@ std::int64_t QueryState::currency(int index) const {
         int shift = 4 + f.scale;
         if (shift < 0) return divideRounded(v, -shift);
         std::int64_t m = pow10(shift);
-        if (v > std::numeric_limits<std::int64_t>::max() / m || v < std::numeric_limits<std::int64_t>::min() / m)
+        if (v > std::numeric_limits<std::int64_t>::max() / m ||
+            v < std::numeric_limits<std::int64_t>::min() / m)
             conversionError(f, "an amount (too large)");
         return v * m;
     }
@@ -745,9 +779,13 @@ std::int64_t QueryState::currency(int index) const {
     }
 }
 
-void releaseQueryStatement(QueryState& q) noexcept { q.releaseStatement(); }
+void releaseQueryStatement(QueryState& q) noexcept {
+    q.releaseStatement();
+}
 
-void closeQueryCursor(QueryState& q) noexcept { q.closeCursor(); }
+void closeQueryCursor(QueryState& q) noexcept {
+    q.closeCursor();
+}
 
 void forgetQueryTransaction(QueryState& q) noexcept {
     q.closeCursor();
@@ -795,7 +833,9 @@ void FbQuery::setSql(const std::vector<std::string>& lines) {
     setSql(text);
 }
 
-void FbQuery::clearSql() { setSql(std::string_view()); }
+void FbQuery::clearSql() {
+    setSql(std::string_view());
+}
 
 void FbQuery::addSql(std::string_view line) {
     std::string text = state().sql;
@@ -804,7 +844,9 @@ void FbQuery::addSql(std::string_view line) {
     setSql(text);
 }
 
-const std::string& FbQuery::sql() const { return state().sql; }
+const std::string& FbQuery::sql() const {
+    return state().sql;
+}
 
 void FbQuery::setParamCheck(bool on) {
     QueryState& q = state();
@@ -814,7 +856,9 @@ void FbQuery::setParamCheck(bool on) {
     q.paramCheck = on;
 }
 
-bool FbQuery::paramCheck() const { return state().paramCheck; }
+bool FbQuery::paramCheck() const {
+    return state().paramCheck;
+}
 
 bool FbQuery::paramExists(std::string_view name) const {
     QueryState& q = state();
@@ -828,13 +872,18 @@ std::vector<std::string> FbQuery::paramNames() const {
     QueryState& q = state();
     q.ensureParsed();
     std::vector<std::string> names;
-    for (const Param& p : q.params) names.push_back(p.name);
+    for (const Param& p : q.params)
+        names.push_back(p.name);
     return names;
 }
 
-void FbQuery::setNull(std::string_view name) { state().param(name).value = ParamValue{}; }
+void FbQuery::setNull(std::string_view name) {
+    state().param(name).value = ParamValue{};
+}
 
-void FbQuery::setInteger(std::string_view name, int value) { setInt64(name, value); }
+void FbQuery::setInteger(std::string_view name, int value) {
+    setInt64(name, value);
+}
 
 void FbQuery::setInt64(std::string_view name, std::int64_t value) {
     ParamValue& v = state().param(name).value;
@@ -868,10 +917,13 @@ void FbQuery::setCurrency(std::string_view name, std::int64_t value) {
 
 void FbQuery::clearParams() {
     QueryState& q = state();
-    for (Param& p : q.params) p.value = ParamValue{};
+    for (Param& p : q.params)
+        p.value = ParamValue{};
 }
 
-void FbQuery::prepare() { state().prepare(); }
+void FbQuery::prepare() {
+    state().prepare();
+}
 
 bool FbQuery::prepared() const {
     return state_ && state_->stmt && state_->owner && state_->owner->att &&
@@ -937,9 +989,13 @@ bool FbQuery::next() {
     return false;
 }
 
-bool FbQuery::eof() const { return !state_ || state_->atEnd || (!state_->cursor && !state_->rowValid); }
+bool FbQuery::eof() const {
+    return !state_ || state_->atEnd || (!state_->cursor && !state_->rowValid);
+}
 
-bool FbQuery::isOpen() const { return state_ && state_->cursor != nullptr; }
+bool FbQuery::isOpen() const {
+    return state_ && state_->cursor != nullptr;
+}
 
 void FbQuery::close() {
     QueryState& q = state();
@@ -978,9 +1034,13 @@ std::int64_t FbQuery::execute() {
     return static_cast<std::int64_t>(q.stmt->getAffectedRecords(&q.status));
 }
 
-bool FbQuery::hasRow() const { return state_ && state_->rowValid; }
+bool FbQuery::hasRow() const {
+    return state_ && state_->rowValid;
+}
 
-int FbQuery::fieldCount() const { return static_cast<int>(state().fields.size()); }
+int FbQuery::fieldCount() const {
+    return static_cast<int>(state().fields.size());
+}
 
 std::string FbQuery::fieldName(int index) const {
     const QueryState& q = state();
@@ -995,7 +1055,9 @@ int FbQuery::fieldIndex(std::string_view name) const {
     return it == q.fieldByName.end() ? -1 : it->second;
 }
 
-bool FbQuery::fieldExists(std::string_view name) const { return fieldIndex(name) >= 0; }
+bool FbQuery::fieldExists(std::string_view name) const {
+    return fieldIndex(name) >= 0;
+}
 
 int FbQuery::requireField(std::string_view name) const {
     int i = fieldIndex(name);
@@ -1014,7 +1076,9 @@ std::string FbQuery::asText(int index) const {
     return out;
 }
 
-void FbQuery::asText(int index, std::string& out) const { state().text(index, out); }
+void FbQuery::asText(int index, std::string& out) const {
+    state().text(index, out);
+}
 
 int FbQuery::asInteger(int index) const {
     std::int64_t v = state().int64(index);
@@ -1023,17 +1087,39 @@ int FbQuery::asInteger(int index) const {
     return static_cast<int>(v);
 }
 
-std::int64_t FbQuery::asInt64(int index) const { return state().int64(index); }
-platform::SerialDate FbQuery::asDate(int index) const { return state().date(index); }
-std::int64_t FbQuery::asCurrency(int index) const { return state().currency(index); }
-double FbQuery::asDouble(int index) const { return state().real(index); }
+std::int64_t FbQuery::asInt64(int index) const {
+    return state().int64(index);
+}
+platform::SerialDate FbQuery::asDate(int index) const {
+    return state().date(index);
+}
+std::int64_t FbQuery::asCurrency(int index) const {
+    return state().currency(index);
+}
+double FbQuery::asDouble(int index) const {
+    return state().real(index);
+}
 
-bool FbQuery::isNull(std::string_view name) const { return isNull(requireField(name)); }
-std::string FbQuery::asText(std::string_view name) const { return asText(requireField(name)); }
-int FbQuery::asInteger(std::string_view name) const { return asInteger(requireField(name)); }
-std::int64_t FbQuery::asInt64(std::string_view name) const { return asInt64(requireField(name)); }
-platform::SerialDate FbQuery::asDate(std::string_view name) const { return asDate(requireField(name)); }
-std::int64_t FbQuery::asCurrency(std::string_view name) const { return asCurrency(requireField(name)); }
-double FbQuery::asDouble(std::string_view name) const { return asDouble(requireField(name)); }
+bool FbQuery::isNull(std::string_view name) const {
+    return isNull(requireField(name));
+}
+std::string FbQuery::asText(std::string_view name) const {
+    return asText(requireField(name));
+}
+int FbQuery::asInteger(std::string_view name) const {
+    return asInteger(requireField(name));
+}
+std::int64_t FbQuery::asInt64(std::string_view name) const {
+    return asInt64(requireField(name));
+}
+platform::SerialDate FbQuery::asDate(std::string_view name) const {
+    return asDate(requireField(name));
+}
+std::int64_t FbQuery::asCurrency(std::string_view name) const {
+    return asCurrency(requireField(name));
+}
+double FbQuery::asDouble(std::string_view name) const {
+    return asDouble(requireField(name));
+}
 
 } // namespace morvik

@@ -8,14 +8,18 @@ using namespace fbdetail;
 
 namespace {
 
-unsigned readLength(const unsigned char* p) { return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8); }
+unsigned readLength(const unsigned char* p) {
+    return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
+}
 
 std::uint32_t readNumber(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool isBlank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 // The summary of a damaged database arrives as the error of the validation itself.
 bool isValidationSummary(const EDatabaseError& e) {
@@ -33,7 +37,9 @@ FbService::~FbService() {
     if (st.failed()) svc_->release();
 }
 
-FbService::FbService(FbService&& other) noexcept : svc_(other.svc_) { other.svc_ = nullptr; }
+FbService::FbService(FbService&& other) noexcept : svc_(other.svc_) {
+    other.svc_ = nullptr;
+}
 
 FbService& FbService::operator=(FbService&& other) noexcept {
     if (this != &other) {
@@ -55,6 +61,7 @@ void FbService::attach(const std::string& host, const FbServiceParams& params) {
     spb.text(isc_spb_user_name, params.userName);
     spb.text(isc_spb_password, params.password);
     spb.text(isc_spb_sql_role_name, params.roleName);
+    spb.tag(isc_spb_utf8_filename);
     std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
     Status st;
     svc_ = provider()->attachServiceManager(&st, name.c_str(), spb.length(), spb.buffer());
@@ -73,7 +80,9 @@ void FbService::detach() {
     }
 }
 
-bool FbService::attached() const { return svc_ != nullptr; }
+bool FbService::attached() const {
+    return svc_ != nullptr;
+}
 
 std::vector<std::string> FbService::run(const std::vector<unsigned char>& spb, const FbLineSink& onLine) {
     Firebird::IService& svc = service();
@@ -152,7 +161,8 @@ std::vector<std::string> FbService::restore(const std::string& backupFile, const
     return run(spb.bytes(), options.onLine);
 }
 
-FbValidationReport FbService::validate(const std::string& database, bool ignoreChecksum, const FbLineSink& onLine) {
+FbValidationReport FbService::validate(const std::string& database, bool ignoreChecksum,
+                                       const FbLineSink& onLine) {
     XpbBuilder spb(Firebird::IXpbBuilder::SPB_START);
     spb.tag(isc_action_svc_repair);
     spb.text(isc_spb_dbname, database);

@@ -13,8 +13,10 @@ namespace {
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
@@ -23,7 +25,8 @@ std::vector<std::string> leadingWords(std::string_view s, std::size_t count) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (words.size() < count) {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
         if (i >= s.size()) break;
         std::string w;
         while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
@@ -37,8 +40,10 @@ std::vector<std::string> leadingWords(std::string_view s, std::size_t count) {
 std::string afterWords(std::string_view s, std::size_t n) {
     std::size_t i = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
+        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
     }
     return trim(s.substr(i));
 }
@@ -116,8 +121,8 @@ private:
             }
         }
         std::string first = statementText.substr(0, statementText.find('\n'));
-        throw EDatabaseError(source_ + ":" + std::to_string(line) + ": " + trim(first) + "\n" + message, status,
-                             sqlCode);
+        throw EDatabaseError(source_ + ":" + std::to_string(line) + ": " + trim(first) + "\n" + message,
+                             status, sqlCode);
     }
 
     void statement(const std::string& raw, int line) {
@@ -136,39 +141,46 @@ private:
                 autoDdl_ = words.size() < 3 || words[2] != "OFF";
                 return;
             }
-            static const char* const ignored[] = {"NAMES", "SQL",   "ECHO",  "BAIL",     "LIST", "HEADING",
-                                                  "COUNT", "STATS", "PLAN",  "WARNINGS", "TIME", "BLOBDISPLAY",
-                                                  "WNG",   "ROWCOUNT", "PLANONLY"};
+            static const char* const ignored[] = {"NAMES",   "SQL",         "ECHO",  "BAIL",     "LIST",
+                                                  "HEADING", "COUNT",       "STATS", "PLAN",     "WARNINGS",
+                                                  "TIME",    "BLOBDISPLAY", "WNG",   "ROWCOUNT", "PLANONLY"};
             for (const char* w : ignored)
                 if (words[1] == w) return;
         }
         if (isWords(words, {"COMMIT"}) || isWords(words, {"COMMIT", "WORK"})) {
-            guarded([&] {
-                if (tx_.active()) tx_.commit();
-            }, sql, line);
+            guarded(
+                [&] {
+                    if (tx_.active()) tx_.commit();
+                },
+                sql, line);
             return;
         }
         if (isWords(words, {"ROLLBACK"}) || isWords(words, {"ROLLBACK", "WORK"})) {
-            guarded([&] {
-                if (tx_.active()) tx_.rollback();
-            }, sql, line);
+            guarded(
+                [&] {
+                    if (tx_.active()) tx_.rollback();
+                },
+                sql, line);
             return;
         }
         if ((words.size() >= 2 && (words[0] == "CREATE" || words[0] == "DROP") &&
              (words[1] == "DATABASE" || words[1] == "SCHEMA")) ||
             (!words.empty() && words[0] == "CONNECT"))
-            fail(sql, line, "A script runs on an open database; it cannot create, drop or connect databases", 0, 0);
-        guarded([&] {
-            if (!tx_.active()) tx_.begin();
-            FbQuery q(tx_);
-            q.setParamCheck(false);
-            q.setSql(sql);
-            bool ddl = q.statementType() == FbStatementType::Ddl;
-            q.execute();
-            ++executed_;
-            q.close();
-            if (ddl && autoDdl_) tx_.commit();
-        }, sql, line);
+            fail(sql, line, "A script runs on an open database; it cannot create, drop or connect databases",
+                 0, 0);
+        guarded(
+            [&] {
+                if (!tx_.active()) tx_.begin();
+                FbQuery q(tx_);
+                q.setParamCheck(false);
+                q.setSql(sql);
+                bool ddl = q.statementType() == FbStatementType::Ddl;
+                q.execute();
+                ++executed_;
+                q.close();
+                if (ddl && autoDdl_) tx_.commit();
+            },
+            sql, line);
     }
 
     template <typename F> void guarded(F&& action, const std::string& sql, int line) {
@@ -195,7 +207,8 @@ void SqlScript::runFile(const std::string& path) {
 }
 
 void SqlScript::runText(std::string_view text, const std::string& sourceName) {
-    if (!attachment_.connected()) throw EDatabaseError("The SQL script cannot run: the database is not connected", 0, 0);
+    if (!attachment_.connected())
+        throw EDatabaseError("The SQL script cannot run: the database is not connected", 0, 0);
     Runner runner(attachment_, sourceName, executed_);
     runner.run(text);
 }
@@ -208,7 +221,8 @@ void createDatabaseFromScripts(const std::string& path, const std::vector<std::s
     att.create(path, p, 8192, "SJIS_0208");
     try {
         SqlScript script(att);
-        for (const std::string& file : scriptFiles) script.runFile(file);
+        for (const std::string& file : scriptFiles)
+            script.runFile(file);
         att.detach();
     } catch (...) {
         try {

@@ -42,7 +42,8 @@ FbTransaction::FbTransaction(FbAttachment& attachment, std::vector<FbTpbItem> it
     state_->owner = attachment.state_;
     if (!state_->owner) throw usageError("The database attachment was moved away");
     state_->tpb.push_back(static_cast<char>(isc_tpb_version3));
-    for (FbTpbItem item : items_) state_->tpb.push_back(static_cast<char>(tpbTag(item)));
+    for (FbTpbItem item : items_)
+        state_->tpb.push_back(static_cast<char>(tpbTag(item)));
     state_->owner->transactions.push_back(state_.get());
 }
 
@@ -51,12 +52,15 @@ FbTransaction::FbTransaction(FbTransaction&&) noexcept = default;
 FbTransaction& FbTransaction::operator=(FbTransaction&&) noexcept = default;
 
 std::vector<FbTpbItem> FbTransaction::itemsFromNames(const std::vector<std::string>& names) {
-    static const std::pair<const char*, FbTpbItem> table[] = {
-        {"read_committed", FbTpbItem::read_committed}, {"rec_version", FbTpbItem::rec_version},
-        {"no_rec_version", FbTpbItem::no_rec_version}, {"nowait", FbTpbItem::nowait},
-        {"wait", FbTpbItem::wait},                     {"concurrency", FbTpbItem::concurrency},
-        {"consistency", FbTpbItem::consistency},       {"read", FbTpbItem::read},
-        {"write", FbTpbItem::write}};
+    static const std::pair<const char*, FbTpbItem> table[] = {{"read_committed", FbTpbItem::read_committed},
+                                                              {"rec_version", FbTpbItem::rec_version},
+                                                              {"no_rec_version", FbTpbItem::no_rec_version},
+                                                              {"nowait", FbTpbItem::nowait},
+                                                              {"wait", FbTpbItem::wait},
+                                                              {"concurrency", FbTpbItem::concurrency},
+                                                              {"consistency", FbTpbItem::consistency},
+                                                              {"read", FbTpbItem::read},
+                                                              {"write", FbTpbItem::write}};
     std::vector<FbTpbItem> items;
     for (const std::string& name : names) {
         std::string key;
@@ -115,6 +119,8 @@ void FbTransaction::rollback() {
     }
 }
 
-bool FbTransaction::active() const { return state_ && state_->tra != nullptr; }
+bool FbTransaction::active() const {
+    return state_ && state_->tra != nullptr;
+}
 
 } // namespace morvik

@@ -1,0 +1,32 @@
+#pragma once
+// Firebird databases for tests: a database is built from SQL script files once per test program (into a
+// cache folder of its own) and every test gets a fresh copy of the closed file in its own TempDir.
+
+#include "TempDir.h"
+#include "database/FbAttachment.h"
+
+#include <string>
+#include <vector>
+
+namespace morvik::test {
+
+class FbFixture {
+public:
+    // Script files are paths; see dataScript() and sqlScript() for the repository's folders.
+    explicit FbFixture(std::vector<std::string> scriptFiles);
+
+    // A copy of the built database in `dir`; returns its path.
+    std::string freshCopy(const TempDir& dir, const std::string& name = "test.fdb") const;
+
+    // Connection parameters of the test databases (the program's default user, SJIS_0208).
+    static FbConnectParams params();
+    // tests/data/fb/<name>
+    static std::string dataScript(const std::string& name);
+    // sql/<name>, the program's schema scripts
+    static std::string sqlScript(const std::string& name);
+
+private:
+    std::vector<std::string> scripts_;
+};
+
+} // namespace morvik::test
