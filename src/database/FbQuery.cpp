@@ -976,10 +976,9 @@ void FbQuery::open() {
 
 bool FbQuery::next() {
     QueryState& q = state();
-    if (!q.cursor) {
-        if (q.atEnd && q.stmt) return false;
-        throw usageError("The statement is not open");
-    }
+    if (!q.cursor) throw usageError("The statement is not open");
+    // A result set at its end stays open until closed; fetching past the end is an error to the server.
+    if (q.atEnd) return false;
     if (q.cursor->fetchNext(&q.status, q.outBuf.data()) == Firebird::IStatus::RESULT_OK) {
         q.rowValid = true;
         return true;
