@@ -1,0 +1,56 @@
+#pragma once
+// The value rules the depreciation schedules share: amounts of the CURRENCY domain (1/10000 yen) and their
+// text patterns, rates, the rounding rule, era date parts and the byte-width fitting of names (counted on
+// code page 932 bytes, never splitting a double-byte character).
+
+#include "depreciation/AccQuery.h"
+#include "platform/DateUtil.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvik {
+
+inline constexpr Currency kYen = 10000;
+
+// Rounds an amount to whole yen (the result keeps its four decimals, all zero): mode 0 truncates toward
+// zero; mode 2 moves any fraction one yen away from zero; mode 1 and every other value round half away from
+// zero.
+Currency RoundCurr(std::int32_t mode, Currency amount);
+
+// An amount times a factor, taken to four decimals (nearest, ties to even). The product is formed in
+// extended precision, as the accounting product computes it.
+Currency MulCurr(Currency amount, long double factor);
+
+// Pattern "#": whole yen (halves away from zero), no separators, "-" for negatives, empty for zero.
+std::string FormatCurr(Currency amount);
+// Pattern "0": as "#", but zero is written "0".
+std::string FormatCurr0(Currency amount);
+// "%1.3f" and "%1.5f".
+std::string FormatRate3(double rate);
+std::string FormatRate5(double rate);
+
+// The acquisition-date parts of the schedules from the Japanese calendar: era name ("gg", e.g. "平成"),
+// era year as two digits ("ee"), month and day as two digits ("mm", "dd").
+struct TEraDateParts {
+    std::string gg, ee, mm, dd;
+};
+TEraDateParts EraDateParts(platform::SerialDate date);
+// The era name and era year of a date. A date before the first era (1 January 1868) counts in the first era
+// with a year of 0 or less.
+void JapaneseEraOf(platform::SerialDate date, std::string& eraName, int& eraYear);
+
+// Exactly `width` bytes: padded with blanks, or cut; a double-byte character cut by the width, or a lead
+// byte without a valid second byte, becomes blanks. Text in and out is UTF-8.
+std::string FitBytes(std::string_view text, int width);
+// Pieces of at most `width` bytes, a double-byte character never split (the piece then has width - 1
+// bytes); not padded. An empty text gives one empty piece. Text in and out is UTF-8.
+std::vector<std::string> SplitBytes(std::string_view text, int width);
+
+// The same two operations on code page 932 bytes.
+std::string FitBytesCp932(std::string_view bytes, int width);
+std::vector<std::string> SplitBytesCp932(std::string_view bytes, int width);
+
+} // namespace morvik

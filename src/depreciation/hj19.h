@@ -1,0 +1,116 @@
+#pragma once
+// The depreciation schedules of the consolidated corporate-tax return. THojinZeiGenka19DataMake reads the
+// asset table once per depreciation method, fills six schedules of item-coded text rows and writes them
+// under DATA; THojinZeiGenkaDataExport is the exporter that runs it in the data step.
+
+#include "depreciation/AccQuery.h"
+#include "depreciation/ComRendo.h"
+#include "depreciation/GenkaCompany.h"
+#include "export/ComDataExp.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvik {
+
+class TXmlSaveDoc;
+
+inline constexpr std::size_t kTeigakuCols = 61;
+inline constexpr std::size_t kTeirituCols = 69;
+inline constexpr std::size_t kLeaseCols = 60;
+inline constexpr std::size_t kKintouCols = 17;
+inline constexpr std::size_t kShougakuCols = 15;
+inline constexpr std::size_t kIkkatuCols = 15;
+inline constexpr std::size_t kIkkatuToukiCols = 9;
+
+// A row: column k is written under item code k.
+template <std::size_t N> using TGenkaRow = std::array<std::string, N>;
+template <std::size_t N> using TGenkaCodes = std::array<std::string, N>;
+
+// Results of MakeData and values of FStatus.
+inline constexpr std::int32_t kGenkaMade = 1;    // at least one row was made
+inline constexpr std::int32_t kGenkaNoAsset = 3; // no asset in any schedule
+inline constexpr std::int32_t kGenkaFailed = 16; // reading failed
+
+// The item codes of each schedule, in column order.
+const TGenkaCodes<kTeigakuCols>& TeigakuCodes();
+const TGenkaCodes<kTeirituCols>& TeirituCodes();
+const TGenkaCodes<kLeaseCols>& LeaseCodes();
+const TGenkaCodes<kKintouCols>& KintouCodes();
+const TGenkaCodes<kShougakuCols>& ShougakuCodes();
+const TGenkaCodes<kIkkatuCols>& IkkatuCodes();
+const TGenkaCodes<kIkkatuToukiCols>& IkkatuToukiCodes();
+
+class THojinZeiGenka19DataMake : public TZaimuDataLoad {
+public:
+    // `query` is the company database's query (not owned); null gives a failed MakeData.
+    explicit THojinZeiGenka19DataMake(AccQuery* query);
+
+    // Table element of schedule 1 to 6 ("HJK160119" ...); empty for any other number.
+    virtual std::string GetTableName(std::int32_t scheduleNo) const;
+    // Row element (variant 0) or closing element (variant 1, schedules 3 and 6); empty otherwise.
+    virtual std::string GetLineName(std::int32_t scheduleNo, std::int32_t variant) const;
+    // Reads the company values and the six schedules in the company-data transaction (started and
+    // committed here when it was not running, committed also after a failure), then appends DATA under the
+    // document element. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed; a failure is shown in a message
+    // box and writes nothing.
+    virtual std::int32_t MakeData(TXmlSaveDoc& doc);
+
+    // Each reads its assets into its schedule's rows (FCompany must be set) and sets FStatus to 1 when it
+    // made a row.
+    void MakeTeigaku();
+    void MakeTeiritu();
+    void MakeKintou();
+    void MakeIkkatu();
+    void MakeShougaku();
+    void MakeLease();
+
+    std::int32_t FStatus = kGenkaNoAsset;
+    std::vector<std::string> FWorkList;
+    TGenkaCodes<kTeigakuCols> FTeigakuCodes;
+    std::vector<TGenkaRow<kTeigakuCols>> FTeigakuRows;
+    TGenkaCodes<kTeirituCols> FTeirituCodes;
+    std::vector<TGenkaRow<kTeirituCols>> FTeirituRows;
+    TGenkaCodes<kLeaseCols> FLeaseCodes;
+    std::vector<TGenkaRow<kLeaseCols>> FLeaseRows;
+    TGenkaCodes<kKintouCols> FKintouCodes;
+    std::vector<TGenkaRow<kKintouCols>> FKintouRows;
+    TGenkaCodes<kShougakuCols> FShougakuCodes;
+    std::vector<TGenkaRow<kShougakuCols>> FShougakuRows;
+    TGenkaCodes<kIkkatuCols> FIkkatuCodes;
+    std::vector<TGenkaRow<kIkkatuCols>> FIkkatuRows;
+    std::array<std::string, kIkkatuToukiCols> FIkkatuToukiCodes;
+    std::array<std::string, kIkkatuToukiCols> FIkkatuToukiValues;
+
+    // The selected company's values (read by MakeData).
+    TGenkaCompanyValues FCompany;
+
+private:
+    AccQuery& query();
+    void openAssets(std::initializer_list<std::string_view> selection);
+
+    AccQuery* FQuery;
+};
+
+class THojinZeiGenkaDataExport : public TComDataExport {
+public:
+    using TComDataExport::TComDataExport;
+
+    // The open company database's query the schedules read through (not owned); set by the owner once
+    // the company data is open.
+    void SetCompanyQuery(AccQuery* query) { FQuery = query; }
+    AccQuery* CompanyQuery() const { return FQuery; }
+
+    // Builds the schedules under DATA. Raises EDataExportError code 16 when the data holds no depreciable
+    // asset and code 7 when reading failed.
+    void WriteData(TXmlSaveDoc& doc) override;
+
+private:
+    AccQuery* FQuery = nullptr;
+};
+
+} // namespace morvik
