@@ -76,10 +76,10 @@ public:
         };
         while (i < n) {
             if (text.compare(i, term_.size(), term_) == 0) {
+                i += term_.size(); // before SET TERM changes it
                 statement(current, firstLine);
                 current.clear();
                 firstLine = 0;
-                i += term_.size();
                 continue;
             }
             char c = text[i];
