@@ -15,15 +15,6 @@ using namespace morvik;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_gui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
 // Runs `inspect` on the modal dialog as soon as it is open; `inspect` closes it with a button, and a
 // dialog left open (a failed assertion) is closed here so that the test ends.
 void whenModalOpens(std::function<void(QWidget*)> inspect) {
@@ -56,7 +47,6 @@ QPushButton* buttonNamed(QWidget* w, const QString& text) {
 } // namespace
 
 TEST(QtMessage, ShowsTheTextWithLineBreaksAndTheButtons) {
-    app();
     QtDialogs dialogs;
     QString title, text;
     QStringList buttons;
@@ -77,7 +67,6 @@ TEST(QtMessage, ShowsTheTextWithLineBreaksAndTheButtons) {
 }
 
 TEST(QtNotice, InformationWithTwoLinesHasOneCentredOkButton) {
-    app();
     QtDialogs dialogs;
     TMessage2InfoRec rec = TMessage2InfoRec::prepare(2);
     rec.lines[0].text = "共有データを受け取りました。";
@@ -109,7 +98,6 @@ TEST(QtNotice, InformationWithTwoLinesHasOneCentredOkButton) {
 }
 
 TEST(QtNotice, AgreementEnablesTheFirstButtonAndIsReturned) {
-    app();
     QtDialogs dialogs;
     TMessage2InfoRec rec = TMessage2InfoRec::prepare(3);
     rec.lines[0].text = "データを送信します。";
@@ -137,7 +125,6 @@ TEST(QtNotice, AgreementEnablesTheFirstButtonAndIsReturned) {
 }
 
 TEST(QtProgress, ShowsCaptionInfoAndCancelWhileTheOwnerIsDisabled) {
-    app();
     QWidget owner;
     owner.resize(600, 400);
     owner.show();
@@ -174,7 +161,6 @@ TEST(QtProgress, ShowsCaptionInfoAndCancelWhileTheOwnerIsDisabled) {
 }
 
 TEST(QtProgress, WithoutCancelTheLabelIsCentredAndAGifBesideTheClipPlays) {
-    app();
     morvik::test::TempDir dir;
     // A two-frame animated GIF of 1 x 1 pixel.
     static const unsigned char gif[] = {
@@ -210,7 +196,6 @@ TEST(QtProgress, WithoutCancelTheLabelIsCentredAndAGifBesideTheClipPlays) {
 }
 
 TEST(QtProgress, CloseWithoutShowIsHarmless) {
-    app();
     QWidget owner;
     QtDialogs dialogs(&owner);
     auto p = dialogs.progress();
