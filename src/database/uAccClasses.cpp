@@ -296,6 +296,8 @@ void TDataInfomation::WriteIniFile(const std::string& folder, const std::string&
     if (!UsesInformationFile() || folder.empty()) return;
     Rec = rec;
     platform::IniFile ini(InformationFilePath(folder));
+    // One rewrite of the file, so another process never sees a section erased and not yet written again.
+    platform::IniFile::Batch batch(ini);
     if (section.empty() || isSection(section, kSectionDataSts)) {
         const char* s = kSectionDataSts;
         ini.eraseSection(s);
@@ -353,19 +355,27 @@ void TDataInfomation::WriteIniValue(const std::string& folder, const std::string
 }
 
 void TDataInfomation::SetDataStatus(const std::string& folder, int status) {
-    if (!UsesInformationFile() || folder.empty()) return;
-    WriteIniValue(folder, kSectionDataSts, false, std::to_string(status), "STATUS");
-    const bool free = status == 1;
-    WriteIniValue(folder, kSectionDataSts, free, std::to_string(Env().OperatorCode), "OPCODE");
-    WriteIniValue(folder, kSectionDataSts, free, Env().OperatorName, "OPERATOR");
+    writeStatusWithOperator(folder, "STATUS", "OPCODE", "OPERATOR", status);
 }
 
 void TDataInfomation::SetShareStatus(const std::string& folder, int shareStatus) {
+    writeStatusWithOperator(folder, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", shareStatus);
+}
+
+void TDataInfomation::writeStatusWithOperator(const std::string& folder, const char* statusKey,
+                                              const char* opCodeKey, const char* opNameKey, int status) {
     if (!UsesInformationFile() || folder.empty()) return;
-    WriteIniValue(folder, kSectionDataSts, false, std::to_string(shareStatus), "SHARE_STATUS");
-    const bool normal = shareStatus == 1;
-    WriteIniValue(folder, kSectionDataSts, normal, std::to_string(Env().OperatorCode), "SHARE_OPCODE");
-    WriteIniValue(folder, kSectionDataSts, normal, Env().OperatorName, "SHARE_OPERATOR");
+    platform::IniFile ini(InformationFilePath(folder));
+    platform::IniFile::Batch batch(ini);
+    ini.writeString(kSectionDataSts, statusKey, std::to_string(status));
+    // Status 1 (free / normal) names nobody; any other status names the operator who set it.
+    if (status == 1) {
+        ini.deleteKey(kSectionDataSts, opCodeKey);
+        ini.deleteKey(kSectionDataSts, opNameKey);
+    } else {
+        ini.writeString(kSectionDataSts, opCodeKey, std::to_string(Env().OperatorCode));
+        ini.writeString(kSectionDataSts, opNameKey, Env().OperatorName);
+    }
 }
 
 void TDataInfomation::RefreshIniFile(const std::string& folder, const std::string& section) {

@@ -176,6 +176,9 @@ public:
     void RefreshIniFile(const std::string& folder, const std::string& section);
 
 private:
+    void writeStatusWithOperator(const std::string& folder, const char* statusKey, const char* opCodeKey,
+                                 const char* opNameKey, int status);
+
     IDataInfoDatabase* database_;
     TSeihinVersionList versions_;
 };

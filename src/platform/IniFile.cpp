@@ -224,6 +224,7 @@ void IniFile::load() const {
 }
 
 void IniFile::refresh(bool strict) const {
+    if (dirty_) return; // our own held-back changes win over the file on disk until they are written
     if (stampOf(path_) == stamp_) return;
     try {
         load();
@@ -414,7 +415,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         lines_.insert(lines_.begin() + at + 1,
                       parseLine(toFile(std::string(trim(key))) + "=" + fileValue, eol));
     }
-    save();
+    changed();
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, int value) {
@@ -430,7 +431,7 @@ void IniFile::eraseSection(const std::string& section) {
     int s = findSection(section);
     if (s < 0) return;
     lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
-    save();
+    changed();
 }
 
 void IniFile::deleteKey(const std::string& section, const std::string& key) {
@@ -438,10 +439,30 @@ void IniFile::deleteKey(const std::string& section, const std::string& key) {
     int k = findKey(findSection(section), key);
     if (k < 0) return;
     lines_.erase(lines_.begin() + k);
+    changed();
+}
+
+void IniFile::changed() {
+    if (batchDepth_ > 0) {
+        dirty_ = true;
+        return;
+    }
     save();
 }
 
+void IniFile::endBatch(bool write) {
+    if (batchDepth_ > 0 && --batchDepth_ == 0 && dirty_) {
+        dirty_ = false;
+        if (write) save();
+    }
+}
+
 void IniFile::updateFile() {
+    if (dirty_) {
+        dirty_ = false;
+        save();
+        return;
+    }
     refresh(false);
 }
 

@@ -10,6 +10,7 @@
 // or a key occurs twice, the first one wins. LF-only line ends are read as well; lines that are not touched
 // keep their bytes and line ends, new lines are written with CRLF.
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,26 @@ public:
     // Writes are on disk when they return (each one writes the whole file to a temporary file and renames it
     // over the old one), so there is never anything pending: kept for callers that flush.
     void updateFile();
+
+    // Defers writing to disk until the outermost endBatch() (or updateFile()), so that a caller writing many
+    // keys rewrites the file once. Prefer the RAII form IniFile::Batch.
+    void beginBatch() { ++batchDepth_; }
+    // `write` false drops the held-back changes from the disk's point of view (they stay in this object).
+    void endBatch(bool write = true);
+    class Batch {
+    public:
+        explicit Batch(IniFile& ini) : ini_(ini), unwinding_(std::uncaught_exceptions()) { ini_.beginBatch(); }
+        ~Batch() noexcept(false) {
+            // A write interrupted by an exception leaves the file as it was rather than half changed.
+            ini_.endBatch(std::uncaught_exceptions() <= unwinding_);
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        IniFile& ini_;
+        int unwinding_;
+    };
 
     // Creation mode for files this object creates (for example 0600 for a file holding a password). An
     // existing file keeps its own permissions.
@@ -87,6 +108,9 @@ private:
     std::filesystem::path path_;
     mutable std::vector<Line> lines_;
     mutable Stamp stamp_;
+    int batchDepth_ = 0;
+    bool dirty_ = false; // changes held back by a batch
+    void changed();
     std::filesystem::perms createMode_{};
     bool hasCreateMode_ = false;
 };

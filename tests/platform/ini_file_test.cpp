@@ -237,3 +237,28 @@ TEST(IniFile, ReadOnlyFileIsNotReplaced) {
     EXPECT_THROW(ini.writeString("S", "K", "2"), std::runtime_error);
     EXPECT_EQ(readBytes(dir.file("ro.ini")), "[S]\r\nK=1\r\n");
 }
+
+TEST(IniFile, BatchWritesOnceAtItsEndAndNotAtAllWhenInterrupted) {
+    TempDir dir;
+    const std::string path = dir.file("status.ini");
+    writeBytes(path, "[DATASTS]\r\nSTATUS=1\r\n");
+    {
+        IniFile ini(path);
+        IniFile::Batch batch(ini);
+        ini.eraseSection("DATASTS");
+        ini.writeString("DATASTS", "STATUS", "2");
+        // Another reader still sees the old, whole section while the batch runs.
+        EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=1\r\n");
+        EXPECT_EQ(ini.readString("DATASTS", "STATUS"), "2");
+    }
+    EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=2\r\n");
+
+    try {
+        IniFile ini(path);
+        IniFile::Batch batch(ini);
+        ini.eraseSection("DATASTS");
+        throw std::runtime_error("interrupted");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=2\r\n");
+}
