@@ -120,12 +120,17 @@ std::string EraYearText(SerialDate date) {
 
 namespace {
 
+// How a numbered item of a kind is told apart: machines by unit number, vehicles by car number, the rest by
+// section or inventory number.
+enum class Suffix { Unit, Car, Other };
+
 struct Kind {
     const char* kcode;
     std::vector<int> lives;
     std::int64_t minPrice, maxPrice;
     bool intangible;
     std::vector<const char*> names;
+    Suffix suffix = Suffix::Other;
 };
 
 const Kind kTatemono{acct::Tatemono,
@@ -159,14 +164,16 @@ const Kind kKikaiMedical{
     1'000'000,
     90'000'000,
     false,
-    {"CT装置", "MRI装置", "X線撮影装置", "透析装置", "内視鏡システム", "生体情報モニタ", "滅菌器 ｵｰﾄｸﾚｰﾌﾞ"}};
+    {"CT装置", "MRI装置", "X線撮影装置", "透析装置", "内視鏡システム", "生体情報モニタ", "滅菌器 ｵｰﾄｸﾚｰﾌﾞ"},
+    Suffix::Unit};
 const Kind kSharyou{
     acct::Sharyou,
     {3, 4, 5, 6},
     800'000,
     9'000'000,
     false,
-    {"営業車 ﾊｲﾌﾞﾘｯﾄﾞ", "2tトラック", "フォークリフト", "社用車（役員）", "軽バン 配送用", "4tウイング車"}};
+    {"営業車 ﾊｲﾌﾞﾘｯﾄﾞ", "2tトラック", "フォークリフト", "社用車（役員）", "軽バン 配送用", "4tウイング車"},
+    Suffix::Car};
 const Kind kKougu{acct::Kougu,
                   {2, 3, 4, 5, 6, 8, 10, 15},
                   200'000,
@@ -254,12 +261,13 @@ std::int64_t LedgerGenerator::price(std::int64_t lo, std::int64_t hi) {
     return std::clamp(p, lo, hi);
 }
 
-std::string LedgerGenerator::decorate(const std::string& base) {
+std::string LedgerGenerator::decorate(const std::string& base, int suffixKind) {
     std::string name = base;
     const double u = uniform();
     char buf[64];
-    if (u < 0.2) {
-        std::snprintf(buf, sizeof buf, " %d号機", static_cast<int>(between(1, 12)));
+    if (u < 0.2 && suffixKind != static_cast<int>(Suffix::Other)) {
+        std::snprintf(buf, sizeof buf, suffixKind == static_cast<int>(Suffix::Unit) ? " %d号機" : " %d号車",
+                      static_cast<int>(between(1, 12)));
         name += buf;
     } else if (u < 0.35) {
         name += std::string("（") + kSections[between(0, 5)] + "）";
@@ -272,7 +280,6 @@ std::string LedgerGenerator::decorate(const std::string& base) {
 }
 
 AssetEntry LedgerGenerator::next() {
-    ++produced_;
     const bool medical = spec_.dataType == kMedical;
     AssetEntry e;
     AssetPlan& p = e.plan;
@@ -318,7 +325,7 @@ AssetEntry LedgerGenerator::next() {
             roll -= k.second;
         }
         e.kcode = kind->kcode;
-        e.name = decorate(pick(*kind));
+        e.name = decorate(pick(*kind), static_cast<int>(kind->suffix));
         p.method = sl ? Method::StraightLine : Method::DecliningBalance;
         p.acquired = acquired;
         p.life = kind->lives[between(0, kind->lives.size() - 1)];
@@ -339,7 +346,7 @@ AssetEntry LedgerGenerator::next() {
     } else if (m < 83.0) {
         // Small amount: mostly this year's, some of the year before (not on this year's statement).
         e.kcode = uniform() < 0.7 ? acct::Kougu : acct::Shougaku;
-        e.name = decorate(pick(kShougaku));
+        e.name = decorate(pick(kShougaku), static_cast<int>(kShougaku.suffix));
         p.method = Method::SmallAmount;
         p.acquired = dateInYear(uniform() < 0.8 ? 0 : -1);
         p.life = kShougaku.lives[between(0, kShougaku.lives.size() - 1)];
@@ -363,7 +370,7 @@ AssetEntry LedgerGenerator::next() {
         p.priceYen = price(kind.minPrice, kind.maxPrice);
         if (uniform() < 0.25) p.residualYen = p.priceYen * between(5, 10) / 100;
         e.kcode = kind.kcode;
-        e.name = decorate(pick(kind));
+        e.name = decorate(pick(kind), static_cast<int>(kind.suffix));
     } else {
         p.method = Method::EqualInstalment;
         p.life = kKintou.lives[between(0, kKintou.lives.size() - 1)];

@@ -84,11 +84,10 @@ private:
     std::int64_t between(std::int64_t lo, std::int64_t hi); // [lo, hi]
     platform::SerialDate dateInYear(int yearOffset);
     std::int64_t price(std::int64_t lo, std::int64_t hi);
-    std::string decorate(const std::string& base);
+    std::string decorate(const std::string& base, int suffixKind);
 
     LedgerSpec spec_;
     std::uint64_t state_;
-    std::int64_t produced_ = 0;
 };
 
 // Inserts assets into KS_SISAN of an open company database in a transaction of its own, committing every

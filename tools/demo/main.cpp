@@ -5,6 +5,7 @@
 #include "database/FbAttachment.h"
 #include "database/FbQuery.h"
 #include "database/FbTransaction.h"
+#include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
 
@@ -74,8 +75,9 @@ int runLedger(const std::vector<std::string>& args) {
     spec.count = count;
     spec.seed = seed;
     std::int64_t existing = 0;
+    bool forcedWrites = false;
     {
-        FbTransaction tx(att, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
+        FbTransaction tx(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::read});
         tx.begin();
         FbQuery q(tx);
         q.setSql("SELECT KISHU, KIMATU, SDAI_HASUU1, DATATYPE FROM ACCDEF1 WHERE REC = 1");
@@ -102,16 +104,36 @@ int runLedger(const std::vector<std::string>& args) {
                       << " assets; give --append or --replace\n";
             return 1;
         }
-        if (replace) {
-            q.setSql("DELETE FROM KS_SISAN");
-            q.execute();
-        }
+        q.setSql("SELECT MON$FORCED_WRITES AS FW FROM MON$DATABASE");
+        q.open();
+        forcedWrites = q.next() && q.asInteger("FW") != 0;
+        q.close();
         tx.commit();
     }
-
-    const auto start = std::chrono::steady_clock::now();
-    const demo::LedgerResult r = demo::GenerateLedger(att, spec);
     att.detach();
+
+    // A bulk load: synchronous page writes off while it runs, the file's own setting back afterwards.
+    const auto start = std::chrono::steady_clock::now();
+    if (forcedWrites) demo::SetForcedWrites(file, params, false);
+    demo::LedgerResult r;
+    try {
+        att.open(file, params);
+        if (replace) {
+            FbTransaction tx(att, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
+            tx.begin();
+            FbQuery q(tx);
+            q.setSql("DELETE FROM KS_SISAN");
+            q.execute();
+            tx.commit();
+        }
+        r = demo::GenerateLedger(att, spec);
+        att.detach();
+    } catch (...) {
+        if (att.connected()) att.detach();
+        if (forcedWrites) demo::SetForcedWrites(file, params, true);
+        throw;
+    }
+    if (forcedWrites) demo::SetForcedWrites(file, params, true);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("%lld assets written to %s in %.2f s (%s)\n", static_cast<long long>(r.rows), file.c_str(),
@@ -121,7 +143,7 @@ int runLedger(const std::vector<std::string>& args) {
                                : "new ledger");
     const char* names[] = {"", "定額法", "定率法", "均等償却", "一括償却", "少額", "リース"};
     for (int m = 1; m <= 6; ++m)
-        std::printf("  GSHOUHOU %d %-12s %lld\n", m, names[m], static_cast<long long>(r.perMethod[m]));
+        std::printf("  GSHOUHOU %d %s: %lld\n", m, names[m], static_cast<long long>(r.perMethod[m]));
     if (!r.teirituColumns) std::printf("  (no TEIRITU250/TEIRITU200 columns in this database)\n");
     return 0;
 }

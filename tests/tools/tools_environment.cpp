@@ -1,0 +1,31 @@
+// The tool tests use the embedded Firebird engine: its root folder and lock files go into a temporary folder
+// of this test program, chosen through the environment before any test touches a database.
+
+#include "../support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+class ToolsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        dir_ = std::make_unique<morvik::test::TempDir>();
+        std::filesystem::create_directories(dir_->path() / "lock");
+        ::setenv("MORVIK_RUNTIME_DIR", dir_->str().c_str(), 1);
+        ::setenv("FIREBIRD_LOCK", dir_->file("lock").c_str(), 1);
+    }
+    void TearDown() override { dir_.reset(); }
+
+private:
+    std::unique_ptr<morvik::test::TempDir> dir_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kToolsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ToolsEnvironment);
+
+} // namespace
