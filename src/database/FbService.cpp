@@ -2,6 +2,8 @@
 
 #include "database/FbInternal.h"
 
+#include <algorithm>
+
 namespace morvik {
 
 using namespace fbdetail;
@@ -17,13 +19,22 @@ std::uint32_t readNumber(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::string();
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
 bool isBlank(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// The summary of a damaged database arrives as the error of the validation itself.
+// A damaged database is reported as the validation's own error: gfix's "Summary of validation errors"
+// followed by the counts of each kind of error.
+constexpr std::int64_t kValidationSummary = 335740952;
+
 bool isValidationSummary(const EDatabaseError& e) {
-    return e.statusCode() != 0 && std::string(e.what()).find("validation error") != std::string::npos;
+    return e.statusCode() == kValidationSummary;
 }
 
 } // namespace
@@ -84,47 +95,32 @@ bool FbService::attached() const {
     return svc_ != nullptr;
 }
 
+// Service buffers are limited to 16-bit lengths: a 64 KiB buffer reads as empty and every answer is
+// "truncated".
+constexpr unsigned kServiceBufferSize = 32768;
+
 std::vector<std::string> FbService::run(const std::vector<unsigned char>& spb, const FbLineSink& onLine) {
     Firebird::IService& svc = service();
     Status st;
     svc.start(&st, static_cast<unsigned>(spb.size()), spb.data());
     std::vector<std::string> lines;
     const unsigned char receive[] = {isc_info_svc_line};
-    std::vector<unsigned char> buf(65536);
-    std::string pending;
+    std::vector<unsigned char> buf(kServiceBufferSize);
+    // One line per answer; an empty line (or an empty answer) ends the output. Other answers (data not ready)
+    // ask again.
     for (;;) {
+        std::fill(buf.begin(), buf.end(), isc_info_end);
         svc.query(&st, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(buf.size()), buf.data());
         const unsigned char* p = buf.data();
-        const unsigned char* end = p + buf.size();
-        bool finished = false, truncated = false;
-        while (p < end && *p != isc_info_end && !finished) {
-            unsigned char item = *p++;
-            if (item == isc_info_svc_line) {
-                if (p + 2 > end) break;
-                unsigned len = readLength(p);
-                p += 2;
-                if (p + len > end) break;
-                if (len == 0) {
-                    finished = true;
-                    break;
-                }
-                pending.append(reinterpret_cast<const char*>(p), len);
-                p += len;
-            } else if (item == isc_info_truncated) {
-                truncated = true;
-                break;
-            } else {
-                // isc_info_data_not_ready, isc_info_svc_timeout: ask again.
-                break;
-            }
-        }
-        if (!truncated && !pending.empty()) {
-            std::string line = serverText(pending);
-            pending.clear();
-            if (onLine) onLine(line);
-            lines.push_back(std::move(line));
-        }
-        if (finished) break;
+        if (*p == isc_info_truncated) throw usageError("A line of the service output is too long");
+        if (*p == isc_info_end) break;
+        if (*p != isc_info_svc_line) continue;
+        unsigned len = readLength(p + 1);
+        if (len == 0) break;
+        if (3 + len > buf.size()) throw usageError("A line of the service output is too long");
+        std::string line = serverText(std::string_view(reinterpret_cast<const char*>(p + 3), len));
+        if (onLine) onLine(line);
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -178,8 +174,11 @@ FbValidationReport FbService::validate(const std::string& database, bool ignoreC
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t nl = text.find('\n', start);
-            std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-            if (!isBlank(line)) {
+            // The message parts arrive as "-"-prefixed lines of the status text.
+            std::string line =
+                trimmed(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            if (!line.empty() && line.front() == '-') line = trimmed(line.substr(1));
+            if (!line.empty()) {
                 if (onLine) onLine(line);
                 report.lines.push_back(line);
             }
@@ -197,7 +196,7 @@ std::vector<std::string> FbService::attachedDatabases() {
     Firebird::IService& svc = service();
     Status st;
     const unsigned char receive[] = {isc_info_svc_svr_db_info};
-    std::vector<unsigned char> buf(65536);
+    std::vector<unsigned char> buf(kServiceBufferSize);
     svc.query(&st, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(buf.size()), buf.data());
     std::vector<std::string> names;
     const unsigned char* p = buf.data();
