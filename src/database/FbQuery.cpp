@@ -833,6 +833,17 @@ void FbQuery::setSql(const std::vector<std::string>& lines) {
     setSql(text);
 }
 
+void FbQuery::setSql(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    bool first = true;
+    for (std::string_view line : lines) {
+        if (!first) text += '\n';
+        first = false;
+        text.append(line);
+    }
+    setSql(text);
+}
+
 void FbQuery::clearSql() {
     setSql(std::string_view());
 }

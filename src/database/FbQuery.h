@@ -17,6 +17,7 @@
 #include "platform/DateUtil.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ public:
     void setSql(std::string_view sql);
     // Callers build SQL line by line; the lines are joined with line breaks.
     void setSql(const std::vector<std::string>& lines);
+    void setSql(std::initializer_list<std::string_view> lines);
     void clearSql();
     void addSql(std::string_view line);
     const std::string& sql() const;

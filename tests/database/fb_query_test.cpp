@@ -75,6 +75,9 @@ TEST_F(FbQueryTest, SqlGivenAsLinesIsJoinedWithLineBreaks) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.asInteger("ID"), 3);
     EXPECT_FALSE(q.next());
+    // Lines written in place, as the callers build their statements.
+    q.setSql({"SELECT COUNT(*)", "FROM ITEMS"});
+    EXPECT_EQ(q.sql(), "SELECT COUNT(*)\nFROM ITEMS");
 }
 
 struct FieldCase {
