@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -98,8 +99,12 @@ class DemoInstallationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
+        // A build folder with one of the program's executables.
+        writeBytes(dir_->path() / "build" / "morvik-export", "#!/bin/sh\nexit 0\n");
+        fs::permissions(dir_->path() / "build" / "morvik-export", fs::perms::owner_all);
         demo::DemoOptions o;
         o.folder = dir_->file("demo");
+        o.binFrom = dir_->file("build");
         summary_ = new demo::DemoSummary(demo::BuildDemoInstallation(o));
     }
     static void TearDownTestSuite() {
@@ -189,6 +194,32 @@ TEST_F(DemoInstallationTest, CatalogueHoldsTheHundredTwentyRowsAndRegistersEachD
     for (const auto& ds : s().dataSets)
         old = old || ds.version == "8.9.9";
     EXPECT_TRUE(old);
+}
+
+TEST_F(DemoInstallationTest, ExecutablesAreCopiesBesideAppInfoAndEnvFileExportsTheFourFolders) {
+    const fs::path exe = fs::path(s().binDir) / "morvik-export";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(exe)));
+    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(s().binDir) / "AppInfo.ini"));
+    EXPECT_FALSE(fs::exists(fs::path(s().binDir) / "morvik-rendo")); // not in the build folder
+
+    const std::string cmd = "env -i /bin/sh -c '. \"$0\" && env' " + s().envFile;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p))
+        out += buf;
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_NE(out.find("MORVIK_COMMON_APPDATA=" + s().commonAppDataDir + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("MORVIK_DOCUMENTS=" + s().documentsDir + "\n"), std::string::npos);
+    EXPECT_NE(out.find("MORVIK_RUNTIME_DIR=" + s().runtimeDir + "\n"), std::string::npos);
+    EXPECT_NE(out.find("MORVIK_REGISTRY=" + s().registryFile + "\n"), std::string::npos);
+    // Nothing else is exported.
+    int exports = 0;
+    for (std::size_t at = 0; (at = readBytes(s().envFile).find("export ", at)) != std::string::npos; ++at)
+        ++exports;
+    EXPECT_EQ(exports, 4);
 }
 
 TEST_F(DemoInstallationTest, StartUpFindsTheInstallationAndTheRegistryGivesTheProductAtVersionNine) {
