@@ -2,8 +2,11 @@
 
 #include "platform/Cp932.h"
 
-#include <cmath>
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <iconv.h>
 
 namespace morvik {
 namespace {
@@ -20,6 +23,62 @@ const Era kEras[] = {
     {"大正", 1912, 7, 30, 1911}, {"明治", 1868, 1, 1, 1867},
 };
 
+// Conversions for the names of every asset row: one converter per direction is kept open (opening one
+// costs more than converting a name). Characters without a form in the target become "?" (or U+FFFD), as
+// the lossy conversions of the platform do.
+class Converter {
+public:
+    Converter(const char* to, const char* from, std::string_view replacement, bool fromUtf8)
+        : cd_(iconv_open(to, from)), replacement_(replacement), fromUtf8_(fromUtf8) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    std::string run(std::string_view in) {
+        std::string out;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        std::size_t left = in.size();
+        char buf[256];
+        while (left > 0) {
+            char* dst = buf;
+            std::size_t room = sizeof buf;
+            std::size_t rc = iconv(cd_, &src, &left, &dst, &room);
+            int err = errno;
+            out.append(buf, static_cast<std::size_t>(dst - buf));
+            if (rc != static_cast<std::size_t>(-1) || err == E2BIG) continue;
+            out.append(replacement_);
+            std::size_t skip = 1;
+            if (fromUtf8_) {
+                auto c = static_cast<unsigned char>(*src);
+                skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            }
+            skip = std::min(skip, left);
+            src += skip;
+            left -= skip;
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+    std::string_view replacement_;
+    bool fromUtf8_;
+};
+
+std::string toCp932Lossy(std::string_view utf8) {
+    thread_local Converter c("CP932", "UTF-8", "?", true);
+    return c.ok() ? c.run(utf8) : platform::toCp932(utf8, true);
+}
+
+std::string fromCp932Lossy(std::string_view cp932) {
+    thread_local Converter c("UTF-8", "CP932", "\xEF\xBF\xBD", false);
+    return c.ok() ? c.run(cp932) : platform::fromCp932(cp932, true);
+}
+
 bool isAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
@@ -27,6 +86,7 @@ bool isAscii(std::string_view s) {
 }
 
 std::string twoDigits(int v) {
+    if (v >= 0 && v < 100) return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.2d", v);
     return buf;
@@ -50,15 +110,15 @@ Currency RoundCurr(std::int32_t mode, Currency amount) {
 }
 
 Currency MulCurr(Currency amount, long double factor) {
-    long double p = static_cast<long double>(amount) * factor;
-    long double fl = std::floor(p);
-    long double diff = p - fl;
-    long double r = fl;
-    if (diff > 0.5L)
-        r = fl + 1;
-    else if (diff == 0.5L && std::fmod(fl, 2.0L) != 0)
-        r = fl + 1;
-    return static_cast<Currency>(r);
+    const long double p = static_cast<long double>(amount) * factor;
+    // Nearest, ties to even, without depending on the floating-point rounding mode.
+    auto whole = static_cast<Currency>(p); // toward zero
+    const long double rest = p - static_cast<long double>(whole);
+    if (rest > 0.5L || (rest == 0.5L && (whole & 1)))
+        ++whole;
+    else if (rest < -0.5L || (rest == -0.5L && (whole & 1)))
+        --whole;
+    return whole;
 }
 
 std::string FormatCurr(Currency amount) {
@@ -83,27 +143,37 @@ std::string FormatRate5(double rate) {
     return buf;
 }
 
+namespace {
+
+const Era& eraOf(platform::SerialDate date) {
+    static const auto starts = [] {
+        std::array<platform::SerialDate, std::size(kEras)> a{};
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = platform::encodeDate(kEras[i].year, kEras[i].month, kEras[i].day);
+        return a;
+    }();
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (date >= starts[i]) return kEras[i];
+    return kEras[std::size(kEras) - 1];
+}
+
+} // namespace
+
 void JapaneseEraOf(platform::SerialDate date, std::string& eraName, int& eraYear) {
     int y = 0, m = 0, d = 0;
     platform::decodeDate(date, y, m, d);
-    const Era* era = &kEras[std::size(kEras) - 1];
-    for (const Era& e : kEras) {
-        if (date >= platform::encodeDate(e.year, e.month, e.day)) {
-            era = &e;
-            break;
-        }
-    }
-    eraName = era->name;
-    eraYear = y - era->yearOffset;
+    const Era& era = eraOf(date);
+    eraName = era.name;
+    eraYear = y - era.yearOffset;
 }
 
 TEraDateParts EraDateParts(platform::SerialDate date) {
     int y = 0, m = 0, d = 0;
     platform::decodeDate(date, y, m, d);
+    const Era& era = eraOf(date);
     TEraDateParts p;
-    int eraYear = 0;
-    JapaneseEraOf(date, p.gg, eraYear);
-    p.ee = twoDigits(eraYear);
+    p.gg = era.name;
+    p.ee = twoDigits(y - era.yearOffset);
     p.mm = twoDigits(m);
     p.dd = twoDigits(d);
     return p;
@@ -161,7 +231,7 @@ std::vector<std::string> SplitBytesCp932(std::string_view bytes, int width) {
 
 std::string FitBytes(std::string_view text, int width) {
     if (isAscii(text)) return FitBytesCp932(text, width);
-    return platform::fromCp932(FitBytesCp932(platform::toCp932(text, true), width), true);
+    return fromCp932Lossy(FitBytesCp932(toCp932Lossy(text), width));
 }
 
 std::vector<std::string> SplitBytes(std::string_view text, int width) {

@@ -72,15 +72,16 @@ std::string monthsOf(const AccQuery& q, int strCol, int endCol) {
 }
 
 template <std::size_t N>
-void writeSchedule(TXmlSaveDoc& doc, TXmlNode data, const std::string& tableName, const std::string& lineName,
-                   const TGenkaCodes<N>& codes, const std::vector<TGenkaRow<N>>& rows, TXmlNode& table) {
-    table = doc.AddElement(data, tableName);
-    std::size_t line = 0;
-    for (const TGenkaRow<N>& row : rows) {
-        TXmlNode r = doc.AddElement(table, lineName, "line", std::to_string(++line));
+TXmlNode writeSchedule(TXmlSaveDoc& doc, TXmlNode data, const std::string& tableName,
+                       const std::string& lineName, const TGenkaCodes<N>& codes, const TGenkaRows<N>& rows) {
+    TXmlNode table = doc.AddElement(data, tableName);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TXmlNode r = doc.AddElement(table, lineName, "line", std::to_string(i + 1));
+        const TGenkaRow<N>& row = rows[i];
         for (std::size_t k = 0; k < N; ++k)
-            doc.AddTextElement(r, codes[k], row[k]);
+            doc.AddTextElement(r, codes[k], rows.str(row[k]));
     }
+    return table;
 }
 
 } // namespace
@@ -256,24 +257,36 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
         return FStatus;
     }
 
+    // Each schedule's rows are let go once written: the document holds them from then on.
     TXmlNode data = doc.AddElement(TXmlNode(), "DATA");
-    TXmlNode table;
-    if (!FTeigakuRows.empty())
-        writeSchedule(doc, data, GetTableName(1), GetLineName(1, 0), FTeigakuCodes, FTeigakuRows, table);
-    if (!FTeirituRows.empty())
-        writeSchedule(doc, data, GetTableName(2), GetLineName(2, 0), FTeirituCodes, FTeirituRows, table);
+    if (!FTeigakuRows.empty()) {
+        writeSchedule(doc, data, GetTableName(1), GetLineName(1, 0), FTeigakuCodes, FTeigakuRows);
+        FTeigakuRows.clear();
+    }
+    if (!FTeirituRows.empty()) {
+        writeSchedule(doc, data, GetTableName(2), GetLineName(2, 0), FTeirituCodes, FTeirituRows);
+        FTeirituRows.clear();
+    }
     if (!FLeaseRows.empty()) {
-        writeSchedule(doc, data, GetTableName(3), GetLineName(3, 0), FLeaseCodes, FLeaseRows, table);
+        TXmlNode table =
+            writeSchedule(doc, data, GetTableName(3), GetLineName(3, 0), FLeaseCodes, FLeaseRows);
+        FLeaseRows.clear();
         TXmlNode other = doc.AddElement(table, GetLineName(3, 1));
         doc.AddTextElement(other, "LEASE_BIKOU_UP", "");
         doc.AddTextElement(other, "LEASE_BIKOU_DW", "");
     }
-    if (!FKintouRows.empty())
-        writeSchedule(doc, data, GetTableName(4), GetLineName(4, 0), FKintouCodes, FKintouRows, table);
-    if (!FShougakuRows.empty())
-        writeSchedule(doc, data, GetTableName(5), GetLineName(5, 0), FShougakuCodes, FShougakuRows, table);
+    if (!FKintouRows.empty()) {
+        writeSchedule(doc, data, GetTableName(4), GetLineName(4, 0), FKintouCodes, FKintouRows);
+        FKintouRows.clear();
+    }
+    if (!FShougakuRows.empty()) {
+        writeSchedule(doc, data, GetTableName(5), GetLineName(5, 0), FShougakuCodes, FShougakuRows);
+        FShougakuRows.clear();
+    }
     if (!FIkkatuRows.empty()) {
-        writeSchedule(doc, data, GetTableName(6), GetLineName(6, 0), FIkkatuCodes, FIkkatuRows, table);
+        TXmlNode table =
+            writeSchedule(doc, data, GetTableName(6), GetLineName(6, 0), FIkkatuCodes, FIkkatuRows);
+        FIkkatuRows.clear();
         TXmlNode touki = doc.AddElement(table, GetLineName(6, 1));
         for (std::size_t k = 0; k < kIkkatuToukiCols; ++k)
             doc.AddTextElement(touki, FIkkatuToukiCodes[k], FIkkatuToukiValues[k]);
@@ -285,6 +298,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
 void THojinZeiGenka19DataMake::MakeTeigaku() {
     FTeigakuCodes = TeigakuCodes();
     FTeigakuRows.clear();
+    auto& R = FTeigakuRows;
     openAssets({"WHERE KS.GSHOUHOU=1"});
     AccQuery& q = query();
     q.open();
@@ -296,69 +310,70 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
     const int syouritu = c.need("SYOURITU"), kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
     const int futu = c.need("FUTUSYOUKIN"), wari = c.need("WARISYOUKIN"), kei = c.need("SYOUKINKEI");
     const int matumi = c.need("MATUMISYOUKIN");
-    const std::string processed = std::to_string(FCompany.ProcessedMonths());
+    const TGenkaText processed = R.text(std::to_string(FCompany.ProcessedMonths()));
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
 
-    std::string lastKname, lastKnameFit; // account names repeat from row to row
+    std::string lastKname; // account names repeat from row to row
+    TGenkaText lastKnameFit = 0;
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kTeigakuCols>& row = FTeigakuRows.emplace_back();
-        row[0] = "2";
+        TGenkaRow<kTeigakuCols>& row = R.add();
+        row[0] = R.text("2");
         std::string name = q.asText(kname);
-        if (name != lastKname || lastKnameFit.empty()) {
-            lastKnameFit = FitBytes(name, 16);
+        if (name != lastKname || lastKnameFit == 0) {
+            lastKnameFit = R.text(FitBytes(name, 16));
             lastKname = std::move(name);
         }
         row[1] = lastKnameFit;
         const std::string assetName = q.asText(meisyou);
-        row[3] = FitBytes(assetName, 16);
+        row[3] = R.text(FitBytes(assetName, 16));
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
         const TEraDateParts p = EraDateParts(date);
-        row[4] = p.gg;
-        row[5] = p.ee;
-        row[6] = p.mm;
-        row[7] = p.dd;
-        row[8] = p.gg;
-        row[9] = p.ee;
-        row[10] = p.mm;
-        row[11] = monthsOf(q, kstr, kend);
+        row[4] = R.text(p.gg);
+        row[5] = R.text(p.ee);
+        row[6] = R.text(p.mm);
+        row[7] = R.text(p.dd);
+        row[8] = R.text(p.gg);
+        row[9] = R.text(p.ee);
+        row[10] = R.text(p.mm);
+        row[11] = R.text(monthsOf(q, kstr, kend));
         row[12] = processed;
-        row[13] = std::to_string(q.asInteger(taiyou));
+        row[13] = R.text(std::to_string(q.asInteger(taiyou)));
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency keiV = q.asCurrency(kei);
         const Currency matumiV = q.asCurrency(matumi);
-        row[14] = FormatCurr(syutokinV);
+        row[14] = R.text(FormatCurr(syutokinV));
         row[16] = row[14];
-        row[17] = FormatCurr(matumiV);
+        row[17] = R.text(FormatCurr(matumiV));
         row[20] = row[17];
-        row[21] = FormatCurr(keiV);
-        row[23] = FormatCurr(keiV + matumiV);
+        row[21] = R.text(FormatCurr(keiV));
+        row[23] = R.text(FormatCurr(keiV + matumiV));
 
         std::size_t total = 0;
         if (date < newRulesDay()) {
             // Old straight-line method: ten and five per cent of the acquisition price.
             const Currency r10 = RoundCurr(0, MulCurr(syutokinV, 0.1L));
             const Currency r5 = RoundCurr(0, MulCurr(syutokinV, 0.05L));
-            row[24] = FormatCurr(r10);
-            row[25] = FormatCurr(r5);
+            row[24] = R.text(FormatCurr(r10));
+            row[25] = R.text(FormatCurr(r5));
             if (yearUnderNewRules && r5 >= keiV + matumiV) {
-                row[33] = FormatCurr0(keiV);
+                row[33] = R.text(FormatCurr0(keiV));
                 total = 33;
             } else {
-                row[26] = FormatCurr(syutokinV - r10);
-                row[27] = FormatRate3(q.asFloat(syouritu));
-                row[28] = FormatCurr(q.asCurrency(futu));
-                row[30] = FormatCurr(q.asCurrency(wari));
-                row[31] = "(21)+(22)";
-                row[32] = FormatCurr0(keiV);
+                row[26] = R.text(FormatCurr(syutokinV - r10));
+                row[27] = R.text(FormatRate3(q.asFloat(syouritu)));
+                row[28] = R.text(FormatCurr(q.asCurrency(futu)));
+                row[30] = R.text(FormatCurr(q.asCurrency(wari)));
+                row[31] = R.text("(21)+(22)");
+                row[32] = R.text(FormatCurr0(keiV));
                 total = 32;
             }
         } else {
-            row[34] = FormatCurr(q.asCurrency(kisokin));
-            row[35] = FormatRate3(q.asFloat(syouritu));
-            row[36] = FormatCurr(q.asCurrency(futu));
-            row[38] = FormatCurr(q.asCurrency(wari));
-            row[39] = FormatCurr0(keiV);
+            row[34] = R.text(FormatCurr(q.asCurrency(kisokin)));
+            row[35] = R.text(FormatRate3(q.asFloat(syouritu)));
+            row[36] = R.text(FormatCurr(q.asCurrency(futu)));
+            row[38] = R.text(FormatCurr(q.asCurrency(wari)));
+            row[39] = R.text(FormatCurr0(keiV));
             total = 39;
         }
         row[40] = row[total];
@@ -373,6 +388,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
 void THojinZeiGenka19DataMake::MakeTeiritu() {
     FTeirituCodes = TeirituCodes();
     FTeirituRows.clear();
+    auto& R = FTeirituRows;
     openAssets({"WHERE KS.GSHOUHOU=2"});
     AccQuery& q = query();
     q.open();
@@ -388,11 +404,12 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
     // Columns that older data sets do not have.
     const int teiritu250 = c.optional("TEIRITU250"), teiritu200 = c.optional("TEIRITU200");
     const int chosei = c.optional("SYUTOKUKAGAKUCHOSEI");
-    const std::string processed = std::to_string(FCompany.ProcessedMonths());
+    const TGenkaText processed = R.text(std::to_string(FCompany.ProcessedMonths()));
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
     const bool yearBeforeNewRules = FCompany.KIMATU < newRulesDay();
 
-    std::string lastKname, lastKnameFit;
+    std::string lastKname;
+    TGenkaText lastKnameFit = 0;
     for (; !q.eof(); q.next()) {
         const std::int64_t flag250 = teiritu250 >= 0 ? q.asInteger(teiritu250) : 0;
         const std::int64_t flag200 = teiritu200 >= 0 ? q.asInteger(teiritu200) : 0;
@@ -410,56 +427,56 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
             }
         }
 
-        TGenkaRow<kTeirituCols>& row = FTeirituRows.emplace_back();
-        row[0] = "2";
+        TGenkaRow<kTeirituCols>& row = R.add();
+        row[0] = R.text("2");
         std::string name = q.asText(kname);
-        if (name != lastKname || lastKnameFit.empty()) {
-            lastKnameFit = FitBytes(name, 16);
+        if (name != lastKname || lastKnameFit == 0) {
+            lastKnameFit = R.text(FitBytes(name, 16));
             lastKname = std::move(name);
         }
         row[1] = lastKnameFit;
         const std::string assetName = q.asText(meisyou);
-        row[3] = FitBytes(assetName, 16);
+        row[3] = R.text(FitBytes(assetName, 16));
         if (date == 0) missingAcquisitionDate(assetName);
         const TEraDateParts p = EraDateParts(date);
-        row[4] = p.gg;
-        row[5] = p.ee;
-        row[6] = p.mm;
-        row[7] = p.dd;
-        row[8] = teiritu250 >= 0 ? std::to_string(flag250) : "0";
-        row[9] = p.gg;
-        row[10] = p.ee;
-        row[11] = p.mm;
-        row[12] = monthsOf(q, kstr, kend);
+        row[4] = R.text(p.gg);
+        row[5] = R.text(p.ee);
+        row[6] = R.text(p.mm);
+        row[7] = R.text(p.dd);
+        row[8] = R.text(teiritu250 >= 0 ? std::to_string(flag250) : "0");
+        row[9] = R.text(p.gg);
+        row[10] = R.text(p.ee);
+        row[11] = R.text(p.mm);
+        row[12] = R.text(monthsOf(q, kstr, kend));
         row[13] = processed;
         const std::int64_t life = q.asInteger(taiyou);
-        row[14] = std::to_string(life);
+        row[14] = R.text(std::to_string(life));
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency kisokinV = q.asCurrency(kisokin);
         const Currency keiV = q.asCurrency(kei);
         const Currency matumiV = q.asCurrency(matumi);
-        row[15] = FormatCurr(syutokinV);
+        row[15] = R.text(FormatCurr(syutokinV));
         row[17] = row[15];
-        row[19] = FormatCurr(matumiV);
+        row[19] = R.text(FormatCurr(matumiV));
         row[22] = row[19];
-        row[23] = FormatCurr(keiV);
-        row[25] = FormatCurr(keiV + matumiV);
-        row[27] = FormatCurr(kisokinV);
+        row[23] = R.text(FormatCurr(keiV));
+        row[25] = R.text(FormatCurr(keiV + matumiV));
+        row[27] = R.text(FormatCurr(kisokinV));
 
         std::size_t total = 0;
         if (date < newRulesDay()) {
             // Old declining-balance method: five per cent of the acquisition price.
             const Currency r5 = RoundCurr(0, MulCurr(syutokinV, 0.05L));
-            row[28] = FormatCurr(r5);
+            row[28] = R.text(FormatCurr(r5));
             if (yearUnderNewRules && r5 >= keiV + matumiV) {
-                row[35] = FormatCurr0(keiV);
+                row[35] = R.text(FormatCurr0(keiV));
                 total = 35;
             } else {
-                row[29] = FormatRate3(q.asFloat(syouritu));
-                row[30] = FormatCurr(q.asCurrency(futu));
-                row[32] = FormatCurr(q.asCurrency(wari));
-                row[33] = "(21)+(22)";
-                row[34] = FormatCurr0(keiV);
+                row[29] = R.text(FormatRate3(q.asFloat(syouritu)));
+                row[30] = R.text(FormatCurr(q.asCurrency(futu)));
+                row[32] = R.text(FormatCurr(q.asCurrency(wari)));
+                row[33] = R.text("(21)+(22)");
+                row[34] = R.text(FormatCurr0(keiV));
                 total = 34;
             }
         } else {
@@ -472,20 +489,20 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
             if (flag200 == 1) {
                 const Currency choseiV = chosei >= 0 ? q.asCurrency(chosei) : 0;
                 guarantee = RoundCurr(0, MulCurr(choseiV, g));
-                row[18] = FormatCurr(syutokinV - choseiV);
+                row[18] = R.text(FormatCurr(syutokinV - choseiV));
             }
-            row[37] = FormatRate3(rateV);
-            row[39] = FormatCurr(RoundCurr(0, beforeAdjust));
-            row[40] = FormatRate5(g);
-            row[41] = FormatCurr(RoundCurr(0, guarantee));
+            row[37] = R.text(FormatRate3(rateV));
+            row[39] = R.text(FormatCurr(RoundCurr(0, beforeAdjust)));
+            row[40] = R.text(FormatRate5(g));
+            row[41] = R.text(FormatCurr(RoundCurr(0, guarantee)));
             if (guarantee > beforeAdjust) {
-                row[42] = q.asInteger(isInput) == 1 ? FormatCurr(q.asCurrency(kaiteiInput))
-                                                    : FormatCurr(q.asCurrency(kaitei));
-                row[43] = FormatRate3(k);
-                row[44] = FormatCurr(q.asCurrency(futu));
+                row[42] = R.text(q.asInteger(isInput) == 1 ? FormatCurr(q.asCurrency(kaiteiInput))
+                                                           : FormatCurr(q.asCurrency(kaitei)));
+                row[43] = R.text(FormatRate3(k));
+                row[44] = R.text(FormatCurr(q.asCurrency(futu)));
             }
-            row[46] = FormatCurr(q.asCurrency(wari));
-            row[47] = FormatCurr0(keiV);
+            row[46] = R.text(FormatCurr(q.asCurrency(wari)));
+            row[47] = R.text(FormatCurr0(keiV));
             total = 47;
         }
         row[48] = row[total];
@@ -500,6 +517,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
 void THojinZeiGenka19DataMake::MakeKintou() {
     FKintouCodes = KintouCodes();
     FKintouRows.clear();
+    auto& R = FKintouRows;
     openAssets({"WHERE KS.GSHOUHOU=3"});
     AccQuery& q = query();
     q.open();
@@ -511,21 +529,21 @@ void THojinZeiGenka19DataMake::MakeKintou() {
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kKintouCols>& row = FKintouRows.emplace_back();
-        row[0] = "1";
-        row[1] = FitBytes(q.asText(kname), 16);
+        TGenkaRow<kKintouCols>& row = R.add();
+        row[0] = R.text("1");
+        row[1] = R.text(FitBytes(q.asText(kname), 16));
         const std::string assetName = q.asText(meisyou);
-        row[3] = FitBytes(assetName, 16);
+        row[3] = R.text(FitBytes(assetName, 16));
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
         const TEraDateParts p = EraDateParts(date);
-        row[4] = p.gg;
-        row[5] = p.ee;
-        row[6] = p.mm;
-        row[7] = FormatCurr(q.asCurrency(kisokin));
-        row[8] = std::to_string(q.asInteger(taiyou) * 12);
-        row[9] = monthsOf(q, kstr, kend);
-        row[10] = FormatCurr(q.asCurrency(kei));
+        row[4] = R.text(p.gg);
+        row[5] = R.text(p.ee);
+        row[6] = R.text(p.mm);
+        row[7] = R.text(FormatCurr(q.asCurrency(kisokin)));
+        row[8] = R.text(std::to_string(q.asInteger(taiyou) * 12));
+        row[9] = R.text(monthsOf(q, kstr, kend));
+        row[10] = R.text(FormatCurr(q.asCurrency(kei)));
         row[11] = row[10];
     }
     q.close();
@@ -536,6 +554,7 @@ void THojinZeiGenka19DataMake::MakeKintou() {
 void THojinZeiGenka19DataMake::MakeIkkatu() {
     FIkkatuCodes = IkkatuCodes();
     FIkkatuRows.clear();
+    auto& R = FIkkatuRows;
     FIkkatuToukiCodes = IkkatuToukiCodes();
     openAssets({"WHERE KS.GSHOUHOU=4"});
     AccQuery& q = query();
@@ -548,12 +567,12 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 
     Currency total = 0;
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kIkkatuCols>& row = FIkkatuRows.emplace_back();
+        TGenkaRow<kIkkatuCols>& row = R.add();
         const Currency kisokinV = q.asCurrency(kisokin);
         total += kisokinV;
-        row[6] = FormatCurr(kisokinV);
-        row[7] = monthsOf(q, kstr, kend);
-        row[8] = FormatCurr(q.asCurrency(kei));
+        row[6] = R.text(FormatCurr(kisokinV));
+        row[7] = R.text(monthsOf(q, kstr, kend));
+        row[8] = R.text(FormatCurr(q.asCurrency(kei)));
         row[9] = row[8];
     }
     q.close();
@@ -571,6 +590,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 void THojinZeiGenka19DataMake::MakeShougaku() {
     FShougakuCodes = ShougakuCodes();
     FShougakuRows.clear();
+    auto& R = FShougakuRows;
     AccQuery& q = query();
     q.close();
     q.clearSql();
@@ -589,23 +609,23 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
     const int syutokin = c.need("SYUTOKIN");
 
     // A name of more than two pieces keeps its first two rather than losing the whole name.
-    auto putName = [](const std::string& text, std::string& first, std::string& second) {
+    auto putName = [&R](const std::string& text, TGenkaText& first, TGenkaText& second) {
         std::vector<std::string> pieces = SplitBytes(text, 16);
-        first = std::move(pieces[0]);
-        if (pieces.size() >= 2) second = std::move(pieces[1]);
+        first = R.text(pieces[0]);
+        if (pieces.size() >= 2) second = R.text(pieces[1]);
     };
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kShougakuCols>& row = FShougakuRows.emplace_back();
+        TGenkaRow<kShougakuCols>& row = R.add();
         putName(q.asText(kname), row[0], row[1]);
         const std::string assetName = q.asText(meisyou);
         putName(assetName, row[6], row[7]);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
         const TEraDateParts p = EraDateParts(date);
-        row[9] = p.gg;
-        row[10] = p.ee;
-        row[11] = p.mm;
-        row[12] = FormatCurr(q.asCurrency(syutokin));
+        row[9] = R.text(p.gg);
+        row[10] = R.text(p.ee);
+        row[11] = R.text(p.mm);
+        row[12] = R.text(FormatCurr(q.asCurrency(syutokin)));
         row[14] = row[12];
     }
     q.close();
@@ -616,6 +636,7 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 void THojinZeiGenka19DataMake::MakeLease() {
     FLeaseCodes = LeaseCodes();
     FLeaseRows.clear();
+    auto& R = FLeaseRows;
     openAssets({"WHERE KS.GSHOUHOU=6"});
     AccQuery& q = query();
     q.open();
@@ -627,29 +648,29 @@ void THojinZeiGenka19DataMake::MakeLease() {
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND"), futu = c.need("FUTUSYOUKIN");
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kLeaseCols>& row = FLeaseRows.emplace_back();
-        row[0] = "1";
-        row[1] = FitBytes(q.asText(kname), 16);
+        TGenkaRow<kLeaseCols>& row = R.add();
+        row[0] = R.text("1");
+        row[1] = R.text(FitBytes(q.asText(kname), 16));
         const std::string assetName = q.asText(meisyou);
-        row[3] = FitBytes(assetName, 16);
+        row[3] = R.text(FitBytes(assetName, 16));
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
         const TEraDateParts p = EraDateParts(date);
-        row[4] = p.gg;
-        row[5] = p.ee;
-        row[6] = p.mm;
-        row[7] = p.dd;
-        row[8] = p.gg;
-        row[9] = p.ee;
-        row[10] = p.mm;
+        row[4] = R.text(p.gg);
+        row[5] = R.text(p.ee);
+        row[6] = R.text(p.mm);
+        row[7] = R.text(p.dd);
+        row[8] = R.text(p.gg);
+        row[9] = R.text(p.ee);
+        row[10] = R.text(p.mm);
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency zankaV = q.asCurrency(zanka);
-        row[29] = FormatCurr(syutokinV);
-        row[30] = FormatCurr(zankaV);
-        row[31] = FormatCurr(syutokinV - zankaV);
-        row[37] = std::to_string(q.asInteger(taiyou));
-        row[38] = monthsOf(q, kstr, kend);
-        row[39] = FormatCurr(q.asCurrency(futu));
+        row[29] = R.text(FormatCurr(syutokinV));
+        row[30] = R.text(FormatCurr(zankaV));
+        row[31] = R.text(FormatCurr(syutokinV - zankaV));
+        row[37] = R.text(std::to_string(q.asInteger(taiyou)));
+        row[38] = R.text(monthsOf(q, kstr, kend));
+        row[39] = R.text(FormatCurr(q.asCurrency(futu)));
     }
     q.close();
     if (!FLeaseRows.empty()) FStatus = kGenkaMade;

@@ -7,6 +7,7 @@
 #include "depreciation/ComRendo.h"
 #include "depreciation/GenkaCompany.h"
 #include "export/ComDataExp.h"
+#include "export/CompactStore.h"
 
 #include <array>
 #include <cstdint>
@@ -27,9 +28,37 @@ inline constexpr std::size_t kShougakuCols = 15;
 inline constexpr std::size_t kIkkatuCols = 15;
 inline constexpr std::size_t kIkkatuToukiCols = 9;
 
-// A row: column k is written under item code k.
-template <std::size_t N> using TGenkaRow = std::array<std::string, N>;
 template <std::size_t N> using TGenkaCodes = std::array<std::string, N>;
+
+// A text of a schedule row: its position in the schedule's text pool; 0 is the empty text.
+using TGenkaText = std::uint32_t;
+// A row: column k is written under item code k.
+template <std::size_t N> using TGenkaRow = std::array<TGenkaText, N>;
+
+// The rows of one schedule, in the order they were made. A large ledger gives hundreds of thousands of
+// rows, so the characters of all texts are kept in one pool and a row holds only their positions.
+template <std::size_t N> class TGenkaRows {
+public:
+    bool empty() const { return rows_.size() == 0; }
+    std::size_t size() const { return rows_.size(); }
+    // A new row of empty texts.
+    TGenkaRow<N>& add() {
+        rows_.push_back(TGenkaRow<N>{});
+        return rows_[rows_.size() - 1];
+    }
+    const TGenkaRow<N>& operator[](std::size_t i) const { return rows_[i]; }
+    // Keeps a text for the rows of this schedule.
+    TGenkaText text(std::string_view s) { return s.empty() ? 0 : pool_.add(s); }
+    std::string_view str(TGenkaText t) const { return pool_.get(t); }
+    void clear() {
+        rows_.clear();
+        pool_.clear();
+    }
+
+private:
+    ChunkedVector<TGenkaRow<N>, 8> rows_; // small chunks, reused by the document once freed
+    TextPool pool_;
+};
 
 // Results of MakeData and values of FStatus.
 inline constexpr std::int32_t kGenkaMade = 1;    // at least one row was made
@@ -72,17 +101,17 @@ public:
     std::int32_t FStatus = kGenkaNoAsset;
     std::vector<std::string> FWorkList;
     TGenkaCodes<kTeigakuCols> FTeigakuCodes;
-    std::vector<TGenkaRow<kTeigakuCols>> FTeigakuRows;
+    TGenkaRows<kTeigakuCols> FTeigakuRows;
     TGenkaCodes<kTeirituCols> FTeirituCodes;
-    std::vector<TGenkaRow<kTeirituCols>> FTeirituRows;
+    TGenkaRows<kTeirituCols> FTeirituRows;
     TGenkaCodes<kLeaseCols> FLeaseCodes;
-    std::vector<TGenkaRow<kLeaseCols>> FLeaseRows;
+    TGenkaRows<kLeaseCols> FLeaseRows;
     TGenkaCodes<kKintouCols> FKintouCodes;
-    std::vector<TGenkaRow<kKintouCols>> FKintouRows;
+    TGenkaRows<kKintouCols> FKintouRows;
     TGenkaCodes<kShougakuCols> FShougakuCodes;
-    std::vector<TGenkaRow<kShougakuCols>> FShougakuRows;
+    TGenkaRows<kShougakuCols> FShougakuRows;
     TGenkaCodes<kIkkatuCols> FIkkatuCodes;
-    std::vector<TGenkaRow<kIkkatuCols>> FIkkatuRows;
+    TGenkaRows<kIkkatuCols> FIkkatuRows;
     std::array<std::string, kIkkatuToukiCols> FIkkatuToukiCodes;
     std::array<std::string, kIkkatuToukiCols> FIkkatuToukiValues;
 

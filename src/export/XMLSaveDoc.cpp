@@ -1,27 +1,27 @@
 #include "export/XMLSaveDoc.h"
 
-#include "platform/Cp932.h"
+#include "export/CompactStore.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlsave.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <iconv.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace morvik {
 namespace {
-
-const xmlChar* X(const std::string& s) {
-    return reinterpret_cast<const xmlChar*>(s.c_str());
-}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -43,7 +43,8 @@ bool isNameAscii(unsigned char c) {
 
 // An element or attribute name must be an XML name. The characters EscapeText replaces are never name
 // characters, so a valid name is its own escaped form and an invalid one stays invalid after escaping.
-void checkName(const std::string& name, const char* what) {
+void checkName(std::string_view nameView, const char* what) {
+    const std::string name(nameView);
     bool ok = !name.empty() && isNameStartAscii(static_cast<unsigned char>(name[0]));
     bool ascii = true;
     for (unsigned char c : name) {
@@ -52,73 +53,180 @@ void checkName(const std::string& name, const char* what) {
         else if (!isNameAscii(c))
             ok = false;
     }
-    if (!ascii) ok = xmlValidateName(X(name), 0) == 0;
+    if (!ascii)
+        ok = xmlCheckUTF8(reinterpret_cast<const xmlChar*>(name.c_str())) &&
+             xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
     if (!ok) throw std::invalid_argument(std::string("XML の") + what + "名として使えない名前です: " + name);
 }
 
-// Control characters other than tab, line feed and carriage return cannot appear in an XML 1.0 file; the
-// serialiser would write them as they are and the importing product could not read the file.
-void checkText(std::string_view text) {
-    for (unsigned char c : text)
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            throw std::invalid_argument("XML に書けない制御文字を含むテキストです。");
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07;
+        else
+            return false;
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
 }
 
-// Length of the longest prefix of `s` that ends on a whole UTF-8 character.
-std::size_t completeUtf8Prefix(std::string_view s) {
-    std::size_t n = s.size();
-    for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
-        unsigned char c = static_cast<unsigned char>(s[n - back]);
-        if ((c & 0xC0) == 0x80) continue; // continuation byte: look further back
-        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return len <= back ? n : n - back;
+// Control characters other than tab, line feed and carriage return cannot appear in an XML 1.0 file, and
+// the text must be UTF-8; otherwise the importing product could not read the file.
+void checkText(std::string_view text) {
+    bool ascii = true;
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            throw std::invalid_argument("XML に書けない制御文字を含むテキストです。");
+        if (c >= 0x80) ascii = false;
     }
-    return n;
+    if (!ascii && !isUtf8(text)) throw std::invalid_argument("UTF-8 ではないテキストです。");
 }
 
 std::string systemError(int err) {
     return std::strerror(err);
 }
 
+constexpr std::uint32_t kHasAttr = 0x80000000u;
+
 } // namespace
 
 namespace detail {
 
-// Receives the serialised UTF-8 text, converts it in large pieces and hands the bytes on.
+struct XmlNodeRec {
+    std::uint32_t parent; // element number + 1; 0 for the document element
+    std::uint32_t name;   // name number, kHasAttr when the element has an attribute
+    std::uint32_t text;   // text position, 0 for no content
+};
+
+struct XmlAttrRec {
+    std::uint32_t node; // element number + 1
+    std::uint32_t name;
+    std::uint32_t value;
+};
+
+struct XmlDocData {
+    ChunkedVector<XmlNodeRec, 13> nodes; // chunks of 96 KiB
+    std::vector<XmlAttrRec> attrs;       // in element order
+    TextPool texts;
+    std::vector<std::string> names;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds;
+    // Elements from the document element to the one made last. While every new element goes under one of
+    // them the creation order is the document order and the document is written straight from it.
+    std::vector<std::uint32_t> path;
+    bool inOrder = true;
+
+    // Names seen lately, by where the caller keeps them; the content is compared, so a reused buffer with
+    // another name is still found correctly.
+    struct Recent {
+        const char* data = nullptr;
+        std::uint32_t id = 0;
+    };
+    std::array<Recent, 256> recent{};
+
+    std::uint32_t intern(std::string_view name, const char* what) {
+        Recent& r = recent[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) & 255];
+        if (r.data == name.data() && names[r.id] == name) return r.id;
+        const std::uint32_t id = lookup(name, what);
+        r = {name.data(), id};
+        return id;
+    }
+
+    std::uint32_t lookup(std::string_view name, const char* what) {
+        auto it = nameIds.find(name);
+        if (it != nameIds.end()) return it->second;
+        checkName(name, what);
+        const auto id = static_cast<std::uint32_t>(names.size());
+        names.emplace_back(name);
+        nameIds.emplace(std::string(name), id);
+        return id;
+    }
+};
+
+// Receives the serialised UTF-8 text in pieces that end on whole characters and hands the file's bytes on.
 class XmlSink {
 public:
-    explicit XmlSink(bool cp932) : cp932_(cp932) {}
-    virtual ~XmlSink() = default;
-
-    void put(const char* data, std::size_t size) {
-        pending_.append(data, size);
-        if (pending_.size() >= (1u << 20)) flush(false);
+    explicit XmlSink(bool cp932) : cp932_(cp932) {
+        if (cp932_) {
+            cd_ = iconv_open("CP932", "UTF-8");
+            if (cd_ == reinterpret_cast<iconv_t>(-1))
+                throw EXmlSaveError("Shift_JIS への変換を準備できません。");
+        }
     }
-    void finish() { flush(true); }
+    virtual ~XmlSink() {
+        if (cp932_) iconv_close(cd_);
+    }
+    XmlSink(const XmlSink&) = delete;
+    XmlSink& operator=(const XmlSink&) = delete;
+
+    void put(std::string_view utf8) {
+        if (!cp932_) {
+            write(utf8);
+            return;
+        }
+        out_.clear();
+        std::size_t i = 0;
+        while (i < utf8.size()) {
+            std::size_t j = i;
+            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80)
+                ++j;
+            out_.append(utf8.data() + i, j - i);
+            i = j;
+            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) >= 0x80)
+                ++j;
+            if (j > i) convert(utf8.substr(i, j - i));
+            i = j;
+        }
+        write(out_);
+    }
 
 protected:
     virtual void write(std::string_view bytes) = 0;
 
 private:
-    void flush(bool all) {
-        std::size_t cut = all ? pending_.size() : completeUtf8Prefix(pending_);
-        std::string_view part(pending_.data(), cut);
-        if (cp932_) {
-            std::string converted;
-            try {
-                converted = platform::toCp932(part);
-            } catch (const platform::EncodingError&) {
+    void convert(std::string_view run) {
+        char* src = const_cast<char*>(run.data());
+        std::size_t srcLeft = run.size();
+        char buf[1024];
+        while (srcLeft > 0) {
+            char* dst = buf;
+            std::size_t dstLeft = sizeof buf;
+            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            int err = errno;
+            out_.append(buf, static_cast<std::size_t>(dst - buf));
+            if (rc == static_cast<std::size_t>(-1) && err != E2BIG)
                 throw EXmlSaveError("Shift_JIS で表せない文字があるため、ファイルを保存できません。");
-            }
-            write(converted);
-        } else {
-            write(part);
         }
-        pending_.erase(0, cut);
     }
 
     bool cp932_;
-    std::string pending_;
+    iconv_t cd_{};
+    std::string out_;
 };
 
 } // namespace detail
@@ -162,27 +270,47 @@ private:
     std::string path_;
 };
 
-// libxml2 calls back through C frames, which an exception must not cross: the callback keeps the first
-// failure and reports -1, and the caller rethrows it.
-struct WriteContext {
-    XmlSink* sink;
-    std::exception_ptr error;
-};
-
-int writeCallback(void* context, const char* buffer, int len) {
-    auto* ctx = static_cast<WriteContext*>(context);
-    if (ctx->error) return -1;
-    try {
-        ctx->sink->put(buffer, static_cast<std::size_t>(len));
-        return len;
-    } catch (...) {
-        ctx->error = std::current_exception();
-        return -1;
+// Appends a value as the file carries it: escaped by EscapeText and then once more by the serialiser,
+// which also writes carriage returns (and in attribute values tabs and line feeds) as character
+// references so that a parser gives them back unchanged.
+void appendValue(std::string& out, std::string_view raw, bool attribute) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char* rep = nullptr;
+        switch (raw[i]) {
+        case '&':
+            rep = "&amp;amp;";
+            break;
+        case '<':
+            rep = "&amp;lt;";
+            break;
+        case '>':
+            rep = "&amp;gt;";
+            break;
+        case '"':
+            rep = "&amp;quot;";
+            break;
+        case '\'':
+            rep = "&amp;apos;";
+            break;
+        case '\r':
+            rep = "&#13;";
+            break;
+        case '\n':
+            rep = attribute ? "&#10;" : nullptr;
+            break;
+        case '\t':
+            rep = attribute ? "&#9;" : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (!rep) continue;
+        out.append(raw.data() + start, i - start);
+        out.append(rep);
+        start = i + 1;
     }
-}
-
-int closeCallback(void*) {
-    return 0;
+    out.append(raw.data() + start, raw.size() - start);
 }
 
 std::atomic<unsigned> tempCounter{0};
@@ -190,7 +318,8 @@ std::atomic<unsigned> tempCounter{0};
 } // namespace
 
 TXmlSaveDoc::TXmlSaveDoc(std::string version, std::string encoding, std::string standalone)
-    : version_(std::move(version)), encoding_(std::move(encoding)), standalone_(std::move(standalone)) {
+    : version_(std::move(version)), encoding_(std::move(encoding)), standalone_(std::move(standalone)),
+      data_(std::make_unique<detail::XmlDocData>()) {
     if (version_.empty()) version_ = "1.0";
     if (equalsNoCase(encoding_, "Shift_JIS") || equalsNoCase(encoding_, "Shift-JIS") ||
         equalsNoCase(encoding_, "SJIS") || equalsNoCase(encoding_, "CP932") ||
@@ -200,19 +329,9 @@ TXmlSaveDoc::TXmlSaveDoc(std::string version, std::string encoding, std::string 
         cp932_ = false;
     else
         throw std::invalid_argument("この XML の文字コードには対応していません: " + encoding_);
-
-    xmlInitParser();
-    doc_ = xmlNewDoc(X(version_));
-    if (!doc_) throw std::bad_alloc();
-    // Names are interned once: the schedules repeat the same few names for every row.
-    doc_->dict = xmlDictCreate();
-    // The tree holds UTF-8; without this libxml2 would write non-ASCII attribute values as references.
-    doc_->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
 }
 
-TXmlSaveDoc::~TXmlSaveDoc() {
-    if (doc_) xmlFreeDoc(doc_);
-}
+TXmlSaveDoc::~TXmlSaveDoc() = default;
 
 std::string TXmlSaveDoc::EscapeText(std::string_view text) {
     if (text.find_first_of("&<>\"'") == std::string_view::npos) return std::string(text);
@@ -244,101 +363,161 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
 }
 
 TXmlNode TXmlSaveDoc::DocumentElement() const {
-    return TXmlNode(xmlDocGetRootElement(doc_));
+    return data_->nodes.size() ? TXmlNode(1) : TXmlNode();
 }
 
-_xmlNode* TXmlSaveDoc::resolveParent(TXmlNode parent) const {
-    if (parent) return parent.raw();
-    xmlNodePtr root = xmlDocGetRootElement(doc_);
-    if (!root) throw std::logic_error("XML の文書要素がまだ作られていません。");
-    return root;
+std::uint32_t TXmlSaveDoc::append(TXmlNode parent, std::string_view name, std::string_view text,
+                                  std::string_view attrName, std::string_view attrValue) {
+    detail::XmlDocData& d = *data_;
+    std::uint32_t p = parent.index_;
+    if (p == 0) {
+        if (d.nodes.size() == 0) throw std::logic_error("XML の文書要素がまだ作られていません。");
+        p = 1;
+    } else if (p > d.nodes.size()) {
+        throw std::invalid_argument("この文書の要素ではありません。");
+    }
+    if (d.nodes.size() >= 0x7FFFFFFFu) throw std::length_error("XML 文書が大きすぎます。");
+
+    // Everything is checked before anything changes.
+    std::uint32_t nameId = d.intern(name, "要素");
+    checkText(text);
+    std::uint32_t attrNameId = 0;
+    if (!attrName.empty()) {
+        attrNameId = d.intern(attrName, "属性");
+        checkText(attrValue);
+    }
+
+    const std::uint32_t textPos = text.empty() ? 0 : d.texts.add(text);
+    const auto index = static_cast<std::uint32_t>(d.nodes.size() + 1);
+    if (!attrName.empty()) {
+        d.attrs.push_back({index, attrNameId, attrValue.empty() ? 0 : d.texts.add(attrValue)});
+        nameId |= kHasAttr;
+    }
+    d.nodes.push_back({p, nameId, textPos});
+
+    if (d.inOrder) {
+        while (!d.path.empty() && d.path.back() != p)
+            d.path.pop_back();
+        if (d.path.empty()) d.inOrder = false; // appended to an element that was already finished
+    }
+    d.path.push_back(index);
+    return index;
 }
 
-_xmlNode* TXmlSaveDoc::newElement(const std::string& name) {
-    checkName(name, "要素");
-    xmlNodePtr node = xmlNewDocNode(doc_, nullptr, X(name), nullptr);
-    if (!node) throw std::bad_alloc();
-    return node;
-}
-
-void TXmlSaveDoc::setAttribute(_xmlNode* node, const std::string& attrName, const std::string& attrValue) {
-    if (attrName.empty()) return;
-    checkName(attrName, "属性");
-    std::string value = EscapeText(attrValue);
-    checkText(value);
-    if (!xmlSetProp(node, X(attrName), X(value))) throw std::bad_alloc();
-}
-
-TXmlNode TXmlSaveDoc::CreateRootElement(const std::string& name, const std::string& namespaceURI) {
-    xmlNodePtr node = newElement(name);
+TXmlNode TXmlSaveDoc::CreateRootElement(std::string_view name, std::string_view namespaceURI) {
+    detail::XmlDocData& d = *data_;
+    std::uint32_t nameId = d.intern(name, "要素");
+    std::uint32_t xmlnsId = namespaceURI.empty() ? 0 : d.intern("xmlns", "属性");
+    checkText(namespaceURI);
+    d.nodes.clear();
+    d.attrs.clear();
+    d.texts.clear();
+    d.path.clear();
+    d.inOrder = true;
     if (!namespaceURI.empty()) {
-        std::string uri = EscapeText(namespaceURI);
-        checkText(uri);
-        xmlNsPtr ns = xmlNewNs(node, X(uri), nullptr);
-        if (!ns) {
-            xmlFreeNode(node);
-            throw std::bad_alloc();
+        d.attrs.push_back({1, xmlnsId, d.texts.add(namespaceURI)});
+        nameId |= kHasAttr;
+    }
+    d.nodes.push_back({0, nameId, 0});
+    d.path.push_back(1);
+    return TXmlNode(1);
+}
+
+TXmlNode TXmlSaveDoc::AddElement(TXmlNode parent, std::string_view name, std::string_view attrName,
+                                 std::string_view attrValue) {
+    return TXmlNode(append(parent, name, {}, attrName, attrValue));
+}
+
+void TXmlSaveDoc::AddTextElement(TXmlNode parent, std::string_view name, std::string_view text,
+                                 std::string_view attrName, std::string_view attrValue) {
+    append(parent, name, text, attrName, attrValue);
+}
+
+void TXmlSaveDoc::serialise(XmlSink& sink) const {
+    const detail::XmlDocData& d = *data_;
+    const std::size_t count = d.nodes.size();
+    if (count == 0) throw std::logic_error("XML の文書要素がまだ作られていません。");
+
+    // The elements in document order: the creation order, unless elements were appended to an element that
+    // had been finished; then the children lists are built.
+    std::vector<std::uint32_t> order;
+    if (!d.inOrder) {
+        std::vector<std::uint32_t> first(count + 2, 0), children(count);
+        for (std::size_t i = 2; i <= count; ++i)
+            ++first[d.nodes[i - 1].parent + 1];
+        for (std::size_t i = 1; i < first.size(); ++i)
+            first[i] += first[i - 1];
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        for (std::size_t i = 2; i <= count; ++i)
+            children[fill[d.nodes[i - 1].parent]++] = static_cast<std::uint32_t>(i);
+        order.reserve(count);
+        std::vector<std::uint32_t> stack{1};
+        while (!stack.empty()) {
+            std::uint32_t n = stack.back();
+            stack.pop_back();
+            order.push_back(n);
+            for (std::uint32_t c = first[n + 1]; c > first[n]; --c)
+                stack.push_back(children[c - 1]);
         }
-        xmlSetNs(node, ns);
     }
-    xmlNodePtr old = xmlDocSetRootElement(doc_, node);
-    if (old) {
-        xmlUnlinkNode(old);
-        xmlFreeNode(old);
-    }
-    return TXmlNode(node);
-}
 
-TXmlNode TXmlSaveDoc::AddElement(TXmlNode parent, const std::string& name, const std::string& attrName,
-                                 const std::string& attrValue) {
-    xmlNodePtr p = resolveParent(parent);
-    xmlNodePtr node = newElement(name);
-    try {
-        setAttribute(node, attrName, attrValue);
-    } catch (...) {
-        xmlFreeNode(node);
-        throw;
-    }
-    xmlAddChild(p, node);
-    return TXmlNode(node);
-}
+    std::string buf;
+    buf.reserve((1u << 20) + 4096);
+    buf += "<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\"";
+    if (!standalone_.empty()) buf += " standalone=\"" + standalone_ + "\"";
+    buf += "?>\n";
 
-void TXmlSaveDoc::AddTextElement(TXmlNode parent, const std::string& name, const std::string& text,
-                                 const std::string& attrName, const std::string& attrValue) {
-    xmlNodePtr p = resolveParent(parent);
-    std::string escaped = EscapeText(text);
-    checkText(escaped);
-    xmlNodePtr node = newElement(name);
-    try {
-        setAttribute(node, attrName, attrValue);
-        if (!escaped.empty()) {
-            xmlNodePtr t = xmlNewDocTextLen(doc_, X(escaped), static_cast<int>(escaped.size()));
-            if (!t) throw std::bad_alloc();
-            xmlAddChild(node, t);
+    struct Open {
+        std::uint32_t node;
+        bool tagOpen; // "<name ..." written without its ">"
+    };
+    std::vector<Open> open;
+    auto closeTop = [&] {
+        const Open& o = open.back();
+        if (o.tagOpen) {
+            buf += "/>";
+        } else {
+            buf += "</";
+            buf += d.names[d.nodes[o.node - 1].name & ~kHasAttr];
+            buf += '>';
         }
-    } catch (...) {
-        xmlFreeNode(node);
-        throw;
+        open.pop_back();
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t n = d.inOrder ? static_cast<std::uint32_t>(k + 1) : order[k];
+        const detail::XmlNodeRec& rec = d.nodes[n - 1];
+        while (!open.empty() && open.back().node != rec.parent)
+            closeTop();
+        if (!open.empty() && open.back().tagOpen) {
+            buf += '>';
+            open.back().tagOpen = false;
+        }
+        buf += '<';
+        buf += d.names[rec.name & ~kHasAttr];
+        if (rec.name & kHasAttr) {
+            auto a =
+                std::lower_bound(d.attrs.begin(), d.attrs.end(), n,
+                                 [](const detail::XmlAttrRec& r, std::uint32_t v) { return r.node < v; });
+            buf += ' ';
+            buf += d.names[a->name];
+            buf += "=\"";
+            appendValue(buf, d.texts.get(a->value), true);
+            buf += '"';
+        }
+        if (rec.text) {
+            buf += '>';
+            appendValue(buf, d.texts.get(rec.text), false);
+        }
+        open.push_back({n, rec.text == 0});
+        if (buf.size() >= (1u << 20)) {
+            sink.put(buf);
+            buf.clear();
+        }
     }
-    xmlAddChild(p, node);
-}
-
-void TXmlSaveDoc::serialise(XmlSink& sink) {
-    if (!xmlDocGetRootElement(doc_)) throw std::logic_error("XML の文書要素がまだ作られていません。");
-
-    std::string decl = "<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\"";
-    if (!standalone_.empty()) decl += " standalone=\"" + standalone_ + "\"";
-    decl += "?>\n";
-    sink.put(decl.data(), decl.size());
-
-    WriteContext ctx{&sink, nullptr};
-    xmlSaveCtxtPtr save = xmlSaveToIO(writeCallback, closeCallback, &ctx, "UTF-8", XML_SAVE_NO_DECL);
-    if (!save) throw std::bad_alloc();
-    long rc = xmlSaveDoc(save, doc_);
-    int closeRc = xmlSaveClose(save);
-    if (ctx.error) std::rethrow_exception(ctx.error);
-    if (rc < 0 || closeRc < 0) throw EXmlSaveError("XML 文書を書き出せませんでした。");
-    sink.finish();
+    while (!open.empty())
+        closeTop();
+    buf += '\n';
+    sink.put(buf);
 }
 
 std::string TXmlSaveDoc::SaveToBytes() {
@@ -387,8 +566,10 @@ void TXmlSaveDoc::SaveToFile(const std::string& path) {
     if (fd < 0) throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(EEXIST));
 
     try {
-        FileSink sink(cp932_, fd, path);
-        serialise(sink);
+        {
+            FileSink sink(cp932_, fd, path);
+            serialise(sink);
+        }
         if (replacing) ::fchmod(fd, oldMode);
         if (::fsync(fd) != 0)
             throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(errno));

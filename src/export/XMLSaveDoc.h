@@ -2,22 +2,27 @@
 // The writer through which every node of the intermediate file is made. The exporter and the schedule
 // builder only call these operations, so the layout of the file is decided by the order of the calls.
 //
-// Every name, attribute and text passes through EscapeText before it reaches the tree, and the serialiser
-// escapes once more: an "&" in a value is written "&amp;amp;". The importing product reads exactly this
-// doubled form, so it must stay.
+// Every name, attribute and text passes through EscapeText before it is put into the document, and the
+// serialiser escapes once more: an "&" in a value is written "&amp;amp;". The importing product reads
+// exactly this doubled form, so it must stay.
+//
+// A file of a large ledger holds millions of elements, so the document is kept compactly (a dozen bytes per
+// element, texts in one pool) and serialised in one pass; names are checked as XML names with libxml2.
+// The file is code page 932 (declared "Shift_JIS"), which keeps the half-width katakana and the NEC/IBM
+// extensions of the accounting data.
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-struct _xmlDoc;
-struct _xmlNode;
 
 namespace morvik {
 
 namespace detail {
 class XmlSink;
-}
+struct XmlDocData;
+} // namespace detail
 
 // Saving failed (missing or unwritable folder, disk full, text without a Shift_JIS form). Nothing was
 // written and a file of the same name is as it was.
@@ -30,36 +35,35 @@ public:
 class TXmlNode {
 public:
     TXmlNode() = default;
-    bool isNull() const { return node_ == nullptr; }
-    explicit operator bool() const { return node_ != nullptr; }
-    _xmlNode* raw() const { return node_; }
+    bool isNull() const { return index_ == 0; }
+    explicit operator bool() const { return index_ != 0; }
+    bool operator==(const TXmlNode&) const = default;
 
 private:
     friend class TXmlSaveDoc;
-    explicit TXmlNode(_xmlNode* node) : node_(node) {}
-    _xmlNode* node_ = nullptr;
+    explicit TXmlNode(std::uint32_t index) : index_(index) {}
+    std::uint32_t index_ = 0; // element number + 1
 };
 
 class TXmlSaveDoc {
 public:
-    // `encoding` names the file's encoding in the declaration: "Shift_JIS" (written as code page 932, which
-    // keeps half-width katakana and the NEC/IBM extensions of the accounting data) or "UTF-8".
-    // `standalone` is written only when it is not empty.
+    // `encoding` names the file's encoding in the declaration: "Shift_JIS" (written as code page 932) or
+    // "UTF-8". `standalone` is written only when it is not empty.
     explicit TXmlSaveDoc(std::string version = "1.0", std::string encoding = "Shift_JIS",
                          std::string standalone = {});
     ~TXmlSaveDoc();
     TXmlSaveDoc(const TXmlSaveDoc&) = delete;
     TXmlSaveDoc& operator=(const TXmlSaveDoc&) = delete;
 
-    // Installs the document element (replacing one made before).
-    TXmlNode CreateRootElement(const std::string& name, const std::string& namespaceURI = {});
+    // Installs the document element. A document has one; creating it again starts the document over.
+    TXmlNode CreateRootElement(std::string_view name, std::string_view namespaceURI = {});
     // Appends an element at the end of `parent`'s children; a null parent means the document element. An
     // empty attribute name gives no attribute; a non-empty one gives the attribute even with an empty value.
-    TXmlNode AddElement(TXmlNode parent, const std::string& name, const std::string& attrName = {},
-                        const std::string& attrValue = {});
+    TXmlNode AddElement(TXmlNode parent, std::string_view name, std::string_view attrName = {},
+                        std::string_view attrValue = {});
     // As AddElement, with `text` as the element's content (an empty text gives an element without content).
-    void AddTextElement(TXmlNode parent, const std::string& name, const std::string& text,
-                        const std::string& attrName = {}, const std::string& attrValue = {});
+    void AddTextElement(TXmlNode parent, std::string_view name, std::string_view text,
+                        std::string_view attrName = {}, std::string_view attrValue = {});
     // "&", "<", ">", '"' and "'" replaced by their entity references, the ampersand first.
     static std::string EscapeText(std::string_view text);
 
@@ -72,16 +76,15 @@ public:
     TXmlNode DocumentElement() const;
 
 private:
-    void serialise(detail::XmlSink& sink);
-    _xmlNode* resolveParent(TXmlNode parent) const;
-    _xmlNode* newElement(const std::string& name);
-    void setAttribute(_xmlNode* node, const std::string& attrName, const std::string& attrValue);
+    void serialise(detail::XmlSink& sink) const;
+    std::uint32_t append(TXmlNode parent, std::string_view name, std::string_view text,
+                         std::string_view attrName, std::string_view attrValue);
 
-    _xmlDoc* doc_ = nullptr;
     std::string version_;
     std::string encoding_;
     std::string standalone_;
     bool cp932_ = true;
+    std::unique_ptr<detail::XmlDocData> data_;
 };
 
 } // namespace morvik

@@ -237,3 +237,73 @@ TEST(XmlSaveDoc, AddElementWithoutDocumentElementIsAnError) {
     EXPECT_THROW(doc.AddElement(TXmlNode(), "A"), std::logic_error);
     EXPECT_THROW(doc.SaveToBytes(), std::logic_error);
 }
+
+TEST(XmlSaveDoc, AppendingToAFinishedElementStillPutsTheChildInsideIt) {
+    TXmlSaveDoc doc;
+    doc.CreateRootElement("R");
+    TXmlNode a = doc.AddElement(TXmlNode(), "A");
+    TXmlNode b = doc.AddElement(TXmlNode(), "B");
+    doc.AddTextElement(b, "X", "1");
+    doc.AddTextElement(a, "C", "2"); // A was finished when B began
+    doc.AddElement(b, "D");
+    doc.AddElement(TXmlNode(), "E");
+    EXPECT_EQ(savedText(doc), kDecl + "<R><A><C>2</C></A><B><X>1</X><D/></B><E/></R>\n");
+}
+
+TEST(XmlSaveDoc, CreatingTheDocumentElementAgainStartsOver) {
+    TXmlSaveDoc doc;
+    doc.CreateRootElement("OLD");
+    doc.AddTextElement(TXmlNode(), "A", "a");
+    doc.CreateRootElement("NEW", "urn:x&y");
+    doc.AddElement(TXmlNode(), "B");
+    EXPECT_EQ(savedText(doc), kDecl + "<NEW xmlns=\"urn:x&amp;amp;y\"><B/></NEW>\n");
+}
+
+TEST(XmlSaveDoc, Utf8DocumentsAreWrittenAsUtf8) {
+    TXmlSaveDoc doc("1.0", "UTF-8", "");
+    doc.CreateRootElement("R");
+    doc.AddTextElement(TXmlNode(), "N", "株式会社①");
+    EXPECT_EQ(doc.SaveToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R><N>株式会社①</N></R>\n");
+    EXPECT_THROW(TXmlSaveDoc("1.0", "EUC-JP", ""), std::invalid_argument);
+    EXPECT_THROW(doc.AddTextElement(TXmlNode(), "N", std::string("bad \xFF byte")), std::invalid_argument);
+}
+
+TEST(XmlSaveDoc, ManyElementsAndLongTextsAreKeptWhole) {
+    // Enough elements and text to fill many storage chunks, and texts longer than a chunk.
+    TXmlSaveDoc doc;
+    doc.CreateRootElement("R");
+    const std::string longText(70000, 'z');
+    const std::string longJapanese = [] {
+        std::string s;
+        for (int i = 0; i < 30000; ++i)
+            s += "あ";
+        return s;
+    }();
+    for (int i = 0; i < 50000; ++i) {
+        TXmlNode row = doc.AddElement(TXmlNode(), "ROW", "line", std::to_string(i + 1));
+        doc.AddTextElement(row, "V", "値" + std::to_string(i));
+        if (i % 10000 == 0) doc.AddTextElement(row, "L", i % 20000 == 0 ? longText : longJapanese);
+    }
+    std::string body = savedText(doc).substr(kDecl.size());
+    xmlDocPtr d = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, "UTF-8", XML_PARSE_HUGE);
+    ASSERT_NE(d, nullptr);
+    int rows = 0;
+    bool valuesOk = true, longOk = true;
+    for (xmlNodePtr r = xmlDocGetRootElement(d)->children; r; r = r->next, ++rows) {
+        xmlChar* line = xmlGetProp(r, reinterpret_cast<const xmlChar*>("line"));
+        xmlChar* v = xmlNodeGetContent(r->children);
+        valuesOk = valuesOk && std::to_string(rows + 1) == reinterpret_cast<char*>(line) &&
+                   "値" + std::to_string(rows) == reinterpret_cast<char*>(v);
+        if (r->children->next) {
+            xmlChar* l = xmlNodeGetContent(r->children->next);
+            longOk = longOk && (rows % 20000 == 0 ? longText : longJapanese) == reinterpret_cast<char*>(l);
+            xmlFree(l);
+        }
+        xmlFree(line);
+        xmlFree(v);
+    }
+    xmlFreeDoc(d);
+    EXPECT_EQ(rows, 50000);
+    EXPECT_TRUE(valuesOk);
+    EXPECT_TRUE(longOk);
+}
