@@ -303,7 +303,7 @@ void writeCompany(const std::string& dbFile, const CompanySetup& c, const Operat
             "VALUES (1, :GROUPID, :ENTTEXT, :SERIAL, :TANTOU, :GYOUSHU, :DATATYPE, :CODETYPE, :SCODE1, '', "
             ":SKANA, :SHOUGOU, :POST, :ADD1, :ADD2, :TEL, :AO_SIMEI, :AO_GYOUSHU, :AO_YAGO, :AO_TEL, "
             ":ZZKISHU, "
-            ":ZKISHU, :NENDO, :KISHU, :KIMATU, :KAISI, 99, 1, 1, :YAKUMEI1, 80000, 100000, :CHG_DAYS1, 1, 1, "
+            ":ZKISHU, :NENDO, :KISHU, :KIMATU, :KAISI, 99, 1, 1, :YAKUMEI1, 8, 10, :CHG_DAYS1, 1, 1, "
             ":SDAI_HASUU1, :SDAI_HASUU1, :SITEN, 0, 0, '9990', 1, '製造原価', '販売費')");
         q.setInteger("GROUPID", kGroupId);
         q.setText("ENTTEXT", c.entText);
