@@ -44,7 +44,7 @@ std::string SplitField(std::string_view text, std::string_view delimiter, int n)
     return lines[static_cast<std::size_t>(n) - 1];
 }
 
-bool ParseDecimal(std::string_view text, long long& value) {
+bool parseDecimal(std::string_view text, long long& value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -58,7 +58,7 @@ bool ParseDecimal(std::string_view text, long long& value) {
     return true;
 }
 
-long long VersionValue(std::string_view version) {
+long long versionValue(std::string_view version) {
     TMojiBunkatu parts;
     parts.Delimiter = '.';
     parts.Split(version);
@@ -66,19 +66,19 @@ long long VersionValue(std::string_view version) {
     // A fourth part (a build number) does not take part in the comparison.
     for (int i = 0; i < 3 && i < parts.Count(); ++i) {
         long long v = 0;
-        if (ParseDecimal(parts.Item(i), v) && v >= -9999999 && v <= 9999999) n[i] = v;
+        if (parseDecimal(parts.Item(i), v) && v >= -9999999 && v <= 9999999) n[i] = v;
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2lld%.2lld%.2lld", n[0], n[1], n[2]);
     long long value = 0;
     // A minus sign inside the text (a negative minor or revision) makes it no number: 0.
-    if (!ParseDecimal(buf, value)) return 0;
+    if (!parseDecimal(buf, value)) return 0;
     return value;
 }
 
 bool CompareVersions(std::string_view a, std::string_view b) {
-    long long va = VersionValue(a);
-    return va > 0 && va >= VersionValue(b);
+    long long va = versionValue(a);
+    return va > 0 && va >= versionValue(b);
 }
 
 } // namespace morvik

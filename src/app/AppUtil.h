@@ -15,10 +15,10 @@ std::string SplitField(std::string_view text, std::string_view delimiter, int n)
 // True when the value of `a` is above 0 and not below the value of `b`; an empty `a` therefore fails.
 bool CompareVersions(std::string_view a, std::string_view b);
 // The number a version text compares as (9.0.0 -> 90000); 0 when it cannot be formed.
-long long VersionValue(std::string_view version);
+long long versionValue(std::string_view version);
 
 // Decimal integer with an optional sign and surrounding blanks; false when the text is anything else or
 // does not fit in `long long`.
-bool ParseDecimal(std::string_view text, long long& value);
+bool parseDecimal(std::string_view text, long long& value);
 
 } // namespace morvik

@@ -16,26 +16,26 @@ TEnvironment& Env() {
     return env;
 }
 
-std::string AsciiUpper(std::string s) {
+std::string asciiUpper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-std::string AsciiLower(std::string s) {
+std::string asciiLower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-std::string FormatStartupText(const char* text, const std::string& appTitle) {
+std::string formatStartupText(const char* text, const std::string& appTitle) {
     std::string s(text);
     auto pos = s.find("%s");
     if (pos != std::string::npos) s.replace(pos, 2, appTitle);
     return s;
 }
 
-std::string FormatNumberPattern(const std::string& pattern, int n) {
+std::string formatNumberPattern(const std::string& pattern, int n) {
     std::string out;
     bool done = false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -85,7 +85,7 @@ std::string FormatNumberPattern(const std::string& pattern, int n) {
     return out;
 }
 
-void ApplyAppInfo(const TAppInfoRec& info, TEnvironment& env) {
+void applyAppInfo(const TAppInfoRec& info, TEnvironment& env) {
     env.OemKind = info.OEM == OemHalvernData ? 1 : 0;
     env.AppName = info.AppName;
     env.HomeDir = info.HomeDir;
@@ -102,7 +102,7 @@ void ApplyAppInfo(const TAppInfoRec& info, TEnvironment& env) {
     env.SuitochoBackupFile = info.SuitochoDataBackupFile;
     const int initNumbers[5] = {11, 21, 22, 23, 31};
     for (int i = 0; i < 5; ++i)
-        env.InitDataFiles[i] = FormatNumberPattern(info.DataInitFile, initNumbers[i]);
+        env.InitDataFiles[i] = formatNumberPattern(info.DataInitFile, initNumbers[i]);
     if (env.OemKind != 0) {
         env.ClientColor2 = 0x00F2FFEE;
         env.TotalColor = 0x00D6FFC8;
@@ -148,13 +148,13 @@ bool writeDefaults(TEnvironment& env) {
 
 } // namespace
 
-void ApplyLocalSection(const platform::IniFile& ini, TEnvironment& env) {
+void applyLocalSection(const platform::IniFile& ini, TEnvironment& env) {
     env.ServerHost = ini.readString(LocalSection, "HOSTNAME", "");
-    env.GoGlobal = AsciiUpper(ini.readString(LocalSection, "GOGLOBAL", "")) == "YES";
-    env.GroupFlag = AsciiUpper(ini.readString(LocalSection, "GROUP", "")) == "YES";
+    env.GoGlobal = asciiUpper(ini.readString(LocalSection, "GOGLOBAL", "")) == "YES";
+    env.GroupFlag = asciiUpper(ini.readString(LocalSection, "GROUP", "")) == "YES";
     env.SysDir = platform::fromStoredPath(ini.readString(LocalSection, "SYSDIR", ""));
-    env.DbUser = AsciiUpper(ini.readString(LocalSection, "USER", ""));
-    env.DbPassword = AsciiLower(ini.readString(LocalSection, "PASSWORD", ""));
+    env.DbUser = asciiUpper(ini.readString(LocalSection, "USER", ""));
+    env.DbPassword = asciiLower(ini.readString(LocalSection, "PASSWORD", ""));
 }
 
 void BuildEnvironment(const std::string& exePath, TEnvironment& env) {
@@ -178,7 +178,7 @@ void BuildEnvironment(const std::string& exePath, TEnvironment& env) {
     // 4. The data folder.
     std::string common = platform::commonAppDataDir();
     if (common.empty()) common = env.ExeDir;
-    if (common.empty()) throw EEnvironmentError(FormatStartupText(MsgDataDirFailed, env.AppTitleText));
+    if (common.empty()) throw EEnvironmentError(formatStartupText(MsgDataDirFailed, env.AppTitleText));
     env.DataDir = sub(common, env.HomeDir);
     env.IniDir = sub(env.DataDir, "ini");
     env.LogDir = sub(env.DataDir, "log");
@@ -214,17 +214,17 @@ void BuildEnvironment(const std::string& exePath, TEnvironment& env) {
         const bool usable = platform::fileExists(env.LocalIniFile);
         const bool wrote = !usable && writeDefaults(env);
         if (!usable && !wrote)
-            throw EEnvironmentError(FormatStartupText(MsgNotInitialised, env.AppTitleText));
+            throw EEnvironmentError(formatStartupText(MsgNotInitialised, env.AppTitleText));
         if (localSectionText(env.LocalIniFile).empty()) {
             if (!writeDefaults(env))
-                throw EEnvironmentError(FormatStartupText(MsgNotInitialised, env.AppTitleText));
+                throw EEnvironmentError(formatStartupText(MsgNotInitialised, env.AppTitleText));
         }
-        ApplyLocalSection(platform::IniFile(env.LocalIniFile), env);
+        applyLocalSection(platform::IniFile(env.LocalIniFile), env);
     } catch (const EEnvironmentError&) {
         throw;
     } catch (const std::exception&) {
         // The file exists but cannot be read.
-        throw EEnvironmentError(FormatStartupText(MsgInitFailed, env.AppTitleText));
+        throw EEnvironmentError(formatStartupText(MsgInitFailed, env.AppTitleText));
     }
     if (env.ConnectMode == 0) {
         env.ServerHost.clear();

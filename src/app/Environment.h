@@ -82,7 +82,7 @@ inline constexpr const char* MsgNotInitialised =
     "アプリケーションの初期設定がおこなわれていないため\r%sを終了します。";
 
 // A start-up text with its "%s" filled (the text is inserted as it is, never read as a format).
-std::string FormatStartupText(const char* text, const std::string& appTitle);
+std::string formatStartupText(const char* text, const std::string& appTitle);
 
 // Raised by BuildEnvironment; what() is the Japanese text to show before the program stops.
 class EEnvironmentError : public std::runtime_error {
@@ -96,13 +96,13 @@ inline constexpr const char* OemHalvernData = "HalvernData";
 // Copies the AppInfo.ini values the program uses into the environment: OemKind (1 for the edition
 // "HalvernData"), the file and folder names, the five initial-data names, the edition colours and the
 // default database credentials.
-void ApplyAppInfo(const TAppInfoRec& info, TEnvironment& env = Env());
+void applyAppInfo(const TAppInfoRec& info, TEnvironment& env = Env());
 
 // `pattern` with its one integer placeholder ("%d", also with a width or precision such as "%.2d") replaced
 // by `n`, and "%%" by "%". Anything else stays as written, so a stored pattern can never act as a format.
-std::string FormatNumberPattern(const std::string& pattern, int n);
+std::string formatNumberPattern(const std::string& pattern, int n);
 
-// Builds the environment from the executable's path and the values ApplyAppInfo copied: names, folders
+// Builds the environment from the executable's path and the values applyAppInfo copied: names, folders
 // (IniDir, LogDir, TempDir and the Documents product folder are created), defaults, and the local settings
 // file, which is written with defaults when it is missing or its [LOCAL] section is empty. Raises
 // EEnvironmentError with the start-up text when it cannot complete.
@@ -111,10 +111,10 @@ void BuildEnvironment(const std::string& exePath, TEnvironment& env = Env());
 // Takes the six keys of the local settings file's [LOCAL] section into the environment: HOSTNAME,
 // GOGLOBAL and GROUP ("YES" in any case sets a flag), SYSDIR (a stored "\" read as "/"), USER upper-cased
 // and PASSWORD lower-cased. A missing key reads as empty.
-void ApplyLocalSection(const platform::IniFile& ini, TEnvironment& env = Env());
+void applyLocalSection(const platform::IniFile& ini, TEnvironment& env = Env());
 
 // ASCII case changes, as the accounting product applies them to names and credentials.
-std::string AsciiUpper(std::string s);
-std::string AsciiLower(std::string s);
+std::string asciiUpper(std::string s);
+std::string asciiLower(std::string s);
 
 } // namespace morvik

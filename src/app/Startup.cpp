@@ -7,7 +7,7 @@
 
 namespace morvik {
 
-std::string InstanceConflictMessage(InstanceConflict c) {
+std::string instanceConflictMessage(InstanceConflict c) {
     switch (c) {
     case InstanceConflict::None:
         return {};
@@ -25,7 +25,7 @@ namespace {
 
 template <typename T> bool parseField(const std::string& text, T& out) {
     long long v = 0;
-    if (!ParseDecimal(text, v)) return false;
+    if (!parseDecimal(text, v)) return false;
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return false;
     out = static_cast<T>(v);
     return true;
@@ -33,7 +33,7 @@ template <typename T> bool parseField(const std::string& text, T& out) {
 
 } // namespace
 
-LaunchParse ParseLaunchArguments(const std::vector<std::string>& args, TLaunchArgs& out) {
+LaunchParse parseLaunchArguments(const std::vector<std::string>& args, TLaunchArgs& out) {
     out = TLaunchArgs{};
     if (args.empty()) return LaunchParse::Standalone;
     if (args.size() > 1) return LaunchParse::Invalid;
@@ -47,7 +47,7 @@ LaunchParse ParseLaunchArguments(const std::vector<std::string>& args, TLaunchAr
     return LaunchParse::Launched;
 }
 
-std::string AppInfoResultMessage(int result) {
+std::string appInfoResultMessage(int result) {
     if (result == 1) return {};
     if (result == 0) return MsgAppInfoNotFound;
     if (result == -1) return MsgAppInfoNoValue;
@@ -55,7 +55,7 @@ std::string AppInfoResultMessage(int result) {
     return {};
 }
 
-InstanceConflict CheckSingleInstance(const std::function<bool(const std::string&)>& exists) {
+InstanceConflict checkSingleInstance(const std::function<bool(const std::string&)>& exists) {
     auto test = [&exists](const char* name) {
         return exists ? exists(name) : platform::NamedMutex::exists(name);
     };
@@ -65,7 +65,7 @@ InstanceConflict CheckSingleInstance(const std::function<bool(const std::string&
     return InstanceConflict::None;
 }
 
-std::unique_ptr<platform::NamedMutex> CreateInstanceMutex() {
+std::unique_ptr<platform::NamedMutex> createInstanceMutex() {
     auto m = std::make_unique<platform::NamedMutex>(MutexRendo);
     if (!m->held()) return nullptr;
     return m;

@@ -40,12 +40,12 @@ enum class InstanceConflict { None, Brevant, BrevantTools, AlreadyRunning };
 // Entry steps 1 to 3: which of the three names exists, tested in this order ("SORVANE000",
 // "SORVANE_TOOLS", "MORVIK_RENDO"); the first that exists decides. `exists` defaults to the platform's
 // named-mutex test.
-InstanceConflict CheckSingleInstance(const std::function<bool(const std::string&)>& exists = {});
+InstanceConflict checkSingleInstance(const std::function<bool(const std::string&)>& exists = {});
 // The information text for a conflict; empty for None.
-std::string InstanceConflictMessage(InstanceConflict c);
+std::string instanceConflictMessage(InstanceConflict c);
 
 // Creates "MORVIK_RENDO" for the whole run (entry step 5). Null when it could not be created.
-std::unique_ptr<platform::NamedMutex> CreateInstanceMutex();
+std::unique_ptr<platform::NamedMutex> createInstanceMutex();
 
 // The one launch argument: "window,message,wParam,path".
 struct TLaunchArgs {
@@ -64,9 +64,9 @@ enum class LaunchParse { Standalone, Launched, Invalid };
 // empty. One argument: its four comma-separated fields; the path is only the text up to a fourth comma.
 // More than one argument, or a number field that is not a decimal integer of its range: Invalid (the
 // invalid-argument text applies).
-LaunchParse ParseLaunchArguments(const std::vector<std::string>& args, TLaunchArgs& out);
+LaunchParse parseLaunchArguments(const std::vector<std::string>& args, TLaunchArgs& out);
 
 // The start-up text for a ReadAppInfo result (0, -1, below -1); empty for 1.
-std::string AppInfoResultMessage(int result);
+std::string appInfoResultMessage(int result);
 
 } // namespace morvik

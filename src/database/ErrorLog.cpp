@@ -58,10 +58,10 @@ void writeFiles(const std::string& entry) {
     try {
         const std::string bytes = platform::toCp932(entry, true);
         {
-            std::ofstream log(ErrorLogFile(), std::ios::binary | std::ios::app);
+            std::ofstream log(errorLogFile(), std::ios::binary | std::ios::app);
             log.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
-        std::ofstream last(ErrorLogLastFile(), std::ios::binary | std::ios::trunc);
+        std::ofstream last(errorLogLastFile(), std::ios::binary | std::ios::trunc);
         last.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     } catch (...) {
         // The error log never raises.
@@ -70,10 +70,10 @@ void writeFiles(const std::string& entry) {
 
 } // namespace
 
-std::string ErrorLogFile() {
+std::string errorLogFile() {
     return platform::joinPath(Env().LogDir, std::string(LogName) + ".log");
 }
-std::string ErrorLogLastFile() {
+std::string errorLogLastFile() {
     return platform::joinPath(Env().LogDir, std::string(LogName) + ".txt");
 }
 

@@ -42,7 +42,7 @@ void SetErrorLogDbNameProvider(std::function<std::string()> provider);
 void SetTerminateRequestHook(std::function<void()> hook);
 
 // Paths of the two files in LogDir.
-std::string ErrorLogFile();
-std::string ErrorLogLastFile();
+std::string errorLogFile();
+std::string errorLogLastFile();
 
 } // namespace morvik

@@ -68,7 +68,7 @@ void SplitDataPath(const std::string& folder, std::string& rec, std::string& row
             parts.back() += c;
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string up = AsciiUpper(parts[i]);
+        const std::string up = asciiUpper(parts[i]);
         if (up == "DATA" || up == "CB_DATA") {
             if (i + 1 < parts.size()) rec = parts[i + 1];
             if (i + 2 < parts.size()) rowNo = parts[i + 2];
@@ -86,7 +86,7 @@ bool IsSafeFolder(const std::string& path) {
     normal = platform::excludeTrailingDelimiter(normal);
     if (platform::isRootPath(normal)) return false;
     const std::string system = platform::systemDir();
-    if (!system.empty() && AsciiUpper(normal) == AsciiUpper(platform::excludeTrailingDelimiter(system)))
+    if (!system.empty() && asciiUpper(normal) == asciiUpper(platform::excludeTrailingDelimiter(system)))
         return false;
     return true;
 }

@@ -50,18 +50,18 @@ int main(int argc, char** argv) {
     } restoreDialogs;
 
     // Another program of the product, or this one, already running: say so and stop.
-    const InstanceConflict conflict = CheckSingleInstance();
+    const InstanceConflict conflict = checkSingleInstance();
     if (conflict != InstanceConflict::None) {
-        showMessage(MsgKind::Information, InstanceConflictMessage(conflict), MsgButtons::Ok);
+        showMessage(MsgKind::Information, instanceConflictMessage(conflict), MsgButtons::Ok);
         return 0;
     }
-    const auto instanceMutex = CreateInstanceMutex();
+    const auto instanceMutex = createInstanceMutex();
     QApplication::setApplicationDisplayName(QStringLiteral("連動ﾃﾞｰﾀの作成"));
     SetTerminateRequestHook([] { QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection); });
 
     std::vector<std::string> args(argv + 1, argv + argc);
     TLaunchArgs launch;
-    if (ParseLaunchArguments(args, launch) == LaunchParse::Invalid) {
+    if (parseLaunchArguments(args, launch) == LaunchParse::Invalid) {
         showMessage(MsgKind::Error, MsgInvalidArgument, MsgButtons::Ok);
         return 1;
     }
@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
     const std::string exe = platform::exePath();
     const int appInfo = ReadAppInfo(exe, AppInfo());
     if (appInfo != 1) {
-        showMessage(MsgKind::Error, AppInfoResultMessage(appInfo), MsgButtons::Ok);
+        showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
         return 1;
     }
-    ApplyAppInfo(AppInfo());
+    applyAppInfo(AppInfo());
 
     try {
         BuildEnvironment(exe);
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         showMessage(MsgKind::Error, e.what(), MsgButtons::Yes);
         return 1;
     } catch (const std::exception&) {
-        showMessage(MsgKind::Error, FormatStartupText(MsgInitFailed, Env().AppTitleText), MsgButtons::Yes);
+        showMessage(MsgKind::Error, formatStartupText(MsgInitFailed, Env().AppTitleText), MsgButtons::Yes);
         return 1;
     }
     return 0;

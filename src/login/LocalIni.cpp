@@ -61,7 +61,7 @@ bool WriteLocalIni(bool initial, TEnvironment& env) {
 int ReadConnectKind(const TEnvironment& env) {
     platform::IniFile ini(env.LocalIniFile);
     long long v = 0;
-    if (!ParseDecimal(ini.readString(ApplicationSection, "CONNECT", "0"), v)) return 0;
+    if (!parseDecimal(ini.readString(ApplicationSection, "CONNECT", "0"), v)) return 0;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return 0;
     return static_cast<int>(v);
 }
@@ -79,8 +79,8 @@ int LoadSection(int kind, TEnvironment& env) {
     env.ServerHost = ini.readString(section, "HOSTNAME", "");
     env.GoGlobal = ini.readString(section, "GOGLOBAL", "NO") == "YES";
     env.SysDir = platform::fromStoredPath(ini.readString(section, "SYSDIR", ""));
-    env.DbUser = AsciiUpper(ini.readString(section, "USER", env.DefaultDbUserSetting));
-    env.DbPassword = AsciiLower(ini.readString(section, "PASSWORD", env.DefaultDbPasswordSetting));
+    env.DbUser = asciiUpper(ini.readString(section, "USER", env.DefaultDbUserSetting));
+    env.DbPassword = asciiLower(ini.readString(section, "PASSWORD", env.DefaultDbPasswordSetting));
     env.GroupFlag = false;
     return 1;
 }

@@ -86,10 +86,10 @@ public:
                "[EChobo]\nDataDir=echobo\n";
     }
 
-    // ReadAppInfo + ApplyAppInfo + BuildEnvironment, as the start-up does them.
+    // ReadAppInfo + applyAppInfo + BuildEnvironment, as the start-up does them.
     void build() const {
         ReadAppInfo(exePath(), AppInfo());
-        ApplyAppInfo(AppInfo());
+        applyAppInfo(AppInfo());
         BuildEnvironment(exePath());
     }
 

@@ -85,7 +85,7 @@ TEST(BuildEnvironment, ReadsTheLocalSettings) {
     }
 }
 
-TEST(ApplyLocalSection, GoGlobalCountsOnlyAsYesInAnyCase) {
+TEST(LocalSection, GoGlobalCountsOnlyAsYesInAnyCase) {
     struct Case {
         const char* value;
         bool set;
@@ -95,7 +95,7 @@ TEST(ApplyLocalSection, GoGlobalCountsOnlyAsYesInAnyCase) {
         AppSandbox box;
         box.writeWindowsText(box.dir("local.ini"), std::string("[LOCAL]\nGOGLOBAL=") + c.value + "\n");
         TEnvironment env;
-        ApplyLocalSection(platform::IniFile(box.dir("local.ini")), env);
+        applyLocalSection(platform::IniFile(box.dir("local.ini")), env);
         EXPECT_EQ(env.GoGlobal, c.set) << c.value;
         EXPECT_EQ(env.DbUser, "") << "a missing key reads as empty";
     }
@@ -153,13 +153,13 @@ TEST(BuildEnvironment, InstallationCredentialsAreTheDefaults) {
     EXPECT_EQ(ini.readString("SERVER", "PASSWORD"), "secret");
 }
 
-TEST(ApplyAppInfo, CopiesTheFrameworkSettings) {
+TEST(AppInfoSettings, CopiesTheFrameworkSettings) {
     TAppInfoRec rec;
     rec.OEM = "HalvernData";
     rec.DataInitFile = "acc%d.gbk";
     rec.DataListCnt = 120;
     TEnvironment env;
-    ApplyAppInfo(rec, env);
+    applyAppInfo(rec, env);
     EXPECT_EQ(env.OemKind, 1);
     EXPECT_EQ(env.ClientColor2, 0x00F2FFEEu);
     EXPECT_EQ(env.TotalColor, 0x00D6FFC8u);
@@ -170,12 +170,12 @@ TEST(ApplyAppInfo, CopiesTheFrameworkSettings) {
 
     rec.OEM = "Tolvan";
     TEnvironment plain;
-    ApplyAppInfo(rec, plain);
+    applyAppInfo(rec, plain);
     EXPECT_EQ(plain.OemKind, 0);
     EXPECT_EQ(plain.ClientColor2, 0u);
 }
 
-TEST(FormatNumberPattern, FillsOnlyTheIntegerPlaceholder) {
+TEST(InitDataNames, FillsOnlyTheIntegerPlaceholder) {
     struct Case {
         const char* pattern;
         const char* expected;
@@ -186,5 +186,5 @@ TEST(FormatNumberPattern, FillsOnlyTheIntegerPlaceholder) {
         {"%d%d", "11%d"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatNumberPattern(c.pattern, 11), c.expected) << c.pattern;
+        EXPECT_EQ(formatNumberPattern(c.pattern, 11), c.expected) << c.pattern;
 }

@@ -12,7 +12,7 @@ using morvik::test::AppSandbox;
 TEST(LaunchArguments, NoArgumentIsAStandaloneRun) {
     TLaunchArgs a;
     a.ParentWnd = 9;
-    EXPECT_EQ(ParseLaunchArguments({}, a), LaunchParse::Standalone);
+    EXPECT_EQ(parseLaunchArguments({}, a), LaunchParse::Standalone);
     EXPECT_EQ(a.ParentWnd, 0);
     EXPECT_EQ(a.NotifyMsg, 0);
     EXPECT_EQ(a.NotifyWParam, 0);
@@ -35,7 +35,7 @@ TEST(LaunchArguments, OneArgumentGivesItsFourFields) {
     };
     for (const auto& c : cases) {
         TLaunchArgs a;
-        ASSERT_EQ(ParseLaunchArguments({c.arg}, a), LaunchParse::Launched) << c.arg;
+        ASSERT_EQ(parseLaunchArguments({c.arg}, a), LaunchParse::Launched) << c.arg;
         EXPECT_EQ(a.ParentWnd, c.wnd) << c.arg;
         EXPECT_EQ(a.NotifyMsg, c.msg) << c.arg;
         EXPECT_EQ(a.NotifyWParam, c.wparam) << c.arg;
@@ -54,7 +54,7 @@ TEST(LaunchArguments, TwoArgumentsOrANonNumberFieldAreInvalid) {
     };
     for (const auto& args : cases) {
         TLaunchArgs a;
-        EXPECT_EQ(ParseLaunchArguments(args, a), LaunchParse::Invalid) << args.front();
+        EXPECT_EQ(parseLaunchArguments(args, a), LaunchParse::Invalid) << args.front();
         EXPECT_FALSE(a.Launched());
     }
     EXPECT_EQ(std::string(MsgInvalidArgument),
@@ -62,13 +62,13 @@ TEST(LaunchArguments, TwoArgumentsOrANonNumberFieldAreInvalid) {
 }
 
 TEST(AppInfoResult, EachFailureHasItsText) {
-    EXPECT_EQ(AppInfoResultMessage(1), "");
-    EXPECT_EQ(AppInfoResultMessage(0), "アプリケーションの設定ファイル(AppInfo.ini)"
+    EXPECT_EQ(appInfoResultMessage(1), "");
+    EXPECT_EQ(appInfoResultMessage(0), "アプリケーションの設定ファイル(AppInfo.ini)"
                                        "が見つかりませんでした。\rアプリケーションを強制終了します。");
-    EXPECT_EQ(AppInfoResultMessage(-1),
+    EXPECT_EQ(appInfoResultMessage(-1),
               "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\r"
               "アプリケーションを強制終了します。");
-    EXPECT_EQ(AppInfoResultMessage(-10), "アプリケーションの設定ファイル(AppInfo.ini)"
+    EXPECT_EQ(appInfoResultMessage(-10), "アプリケーションの設定ファイル(AppInfo.ini)"
                                          "を参照できませんでした。\rアプリケーションを強制終了します。");
 }
 
@@ -108,8 +108,8 @@ struct MutexHolder {
 
 TEST(SingleInstance, NoNameHeldMeansNoConflict) {
     AppSandbox box;
-    EXPECT_EQ(CheckSingleInstance(), InstanceConflict::None);
-    EXPECT_EQ(InstanceConflictMessage(InstanceConflict::None), "");
+    EXPECT_EQ(checkSingleInstance(), InstanceConflict::None);
+    EXPECT_EQ(instanceConflictMessage(InstanceConflict::None), "");
 }
 
 TEST(SingleInstance, ANameHeldByAnotherProcessGivesItsMessage) {
@@ -129,9 +129,9 @@ TEST(SingleInstance, ANameHeldByAnotherProcessGivesItsMessage) {
         AppSandbox box;
         MutexHolder holder(c.name);
         ASSERT_GT(holder.pid, 0) << c.name;
-        InstanceConflict got = CheckSingleInstance();
+        InstanceConflict got = checkSingleInstance();
         EXPECT_EQ(got, c.conflict) << c.name;
-        EXPECT_EQ(InstanceConflictMessage(got), c.message) << c.name;
+        EXPECT_EQ(instanceConflictMessage(got), c.message) << c.name;
     }
 }
 
@@ -141,15 +141,15 @@ TEST(SingleInstance, TheProductsNameIsTestedBeforeOurOwn) {
         asked.push_back(name);
         return name == "SORVANE000" || name == "MORVIK_RENDO";
     };
-    EXPECT_EQ(CheckSingleInstance(exists), InstanceConflict::Brevant);
+    EXPECT_EQ(checkSingleInstance(exists), InstanceConflict::Brevant);
     EXPECT_EQ(asked, std::vector<std::string>{"SORVANE000"}) << "the MORVIK_RENDO test is not made";
 }
 
 TEST(SingleInstance, OurMutexHeldForTheRunBlocksASecondStart) {
     AppSandbox box;
-    auto mine = CreateInstanceMutex();
+    auto mine = createInstanceMutex();
     ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(CheckSingleInstance(), InstanceConflict::AlreadyRunning);
+    EXPECT_EQ(checkSingleInstance(), InstanceConflict::AlreadyRunning);
     mine.reset();
-    EXPECT_EQ(CheckSingleInstance(), InstanceConflict::None);
+    EXPECT_EQ(checkSingleInstance(), InstanceConflict::None);
 }

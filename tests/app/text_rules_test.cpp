@@ -21,8 +21,8 @@ TEST(CompareVersions, ComparesUpToThreeNumbersAsTwoDigitGroups) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
-    EXPECT_EQ(VersionValue("9.0.0"), 90000);
-    EXPECT_EQ(VersionValue("10.1"), 100100);
+    EXPECT_EQ(versionValue("9.0.0"), 90000);
+    EXPECT_EQ(versionValue("10.1"), 100100);
 }
 
 TEST(SplitField, ReturnsTheNthFieldOrEmpty) {

@@ -21,10 +21,10 @@ void prepare(const AppSandbox& box) {
 }
 
 std::string logText() {
-    return platform::fromCp932(morvik::test::readBytes(ErrorLogFile()));
+    return platform::fromCp932(morvik::test::readBytes(errorLogFile()));
 }
 std::string lastText() {
-    return platform::fromCp932(morvik::test::readBytes(ErrorLogLastFile()));
+    return platform::fromCp932(morvik::test::readBytes(errorLogLastFile()));
 }
 
 const char* const FatalTail =
