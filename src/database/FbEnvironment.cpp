@@ -167,7 +167,9 @@ void checkPrivateFolder(const fs::path& root) {
     struct stat st {};
     if (lstat(root.c_str(), &st) != 0) fail("cannot read " + root.string() + ": " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) fail(root.string() + " is not a folder");
-    if (st.st_uid != geteuid()) fail(root.string() + " belongs to another user");
+    // A root the administrator prepared (owned by root) serves every user; any other owner could have put
+    // plugins of their own there.
+    if (st.st_uid != geteuid() && st.st_uid != 0) fail(root.string() + " belongs to another user");
     if (st.st_mode & (S_IWGRP | S_IWOTH)) fail(root.string() + " is writable by other users");
 }
 

@@ -30,9 +30,9 @@ public:
     static std::string installedHome();
 
     // Creates or repairs a root folder at `root` over the installed Firebird at `home`. An existing root
-    // must be a folder owned by this user and writable by nobody else (a root in a shared temp folder could
-    // otherwise load someone else's plugins). A firebird.conf that already asks for SuperClassic is kept
-    // with the owner's other settings. Raises EDatabaseError on failure.
+    // must be a folder owned by this user (or by root) and writable by nobody else: a root in a shared temp
+    // folder could otherwise load someone else's plugins. A firebird.conf that already asks for SuperClassic
+    // is kept with the owner's other settings. Raises EDatabaseError on failure.
     static void prepareRoot(const std::string& root, const std::string& home);
 };
 

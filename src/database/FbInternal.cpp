@@ -3,6 +3,7 @@
 #include "database/FbEnvironment.h"
 #include "platform/Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -87,8 +88,7 @@ EDatabaseError makeError(const Firebird::IStatus* status) {
     std::string text(4096, '\0');
     unsigned n = util()->formatStatus(text.data(), static_cast<unsigned>(text.size()),
                                       const_cast<Firebird::IStatus*>(status));
-    text.resize(std::strlen(text.c_str()));
-    (void)n;
+    text.resize(std::min<std::size_t>(n, std::strlen(text.c_str())));
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     text = serverText(text);
