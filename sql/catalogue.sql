@@ -742,11 +742,16 @@ RETURNS (
     PATHNAME           VARCHAR(254))
 AS
   DECLARE BASE VARCHAR(254);
+  DECLARE SEP CHAR(1) = '\';
   DECLARE ZERODAY TIMESTAMP = TIMESTAMP '1899-12-30 00:00:00';
 BEGIN
   BASE = COALESCE(PATHTEXT, '');
-  -- A folder given with its trailing separator must not produce "\\" in the paths.
-  IF (RIGHT(BASE, 1) = '\') THEN
+  -- A folder written the Linux way gets its numbered folders joined the same way, so that the stored paths
+  -- compare equal to the paths the program builds.
+  IF (POSITION('/' IN BASE) > 0) THEN
+    SEP = '/';
+  -- A folder given with its trailing separator must not produce a doubled separator in the paths.
+  IF (RIGHT(BASE, 1) = SEP) THEN
     BASE = SUBSTRING(BASE FROM 1 FOR CHAR_LENGTH(BASE) - 1);
   IF (COALESCE(DATAPLACEREC, 0) = 0) THEN
     SELECT COALESCE(MAX(D.REC), 0) FROM DATALIST D INTO :REC;
@@ -755,7 +760,7 @@ BEGIN
   WHILE (REC < MAXCNT) DO
   BEGIN
     REC = REC + 1;
-    PATHNAME = BASE || '\' || RIGHT(CAST(REC + 10000 AS VARCHAR(11)), 4);
+    PATHNAME = BASE || SEP || RIGHT(CAST(REC + 10000 AS VARCHAR(11)), 4);
     IF (COALESCE(DATAPLACEREC, 0) = 0) THEN
       INSERT INTO DATALIST (REC, GROUPID, ENTTEXT, SHOUGOU, PASNAME, NETDRIVE, DATATYPE, CODETYPE, NENDO,
                             KISHU, KIMATU)

@@ -131,7 +131,7 @@ TEST_F(DemoInstallationTest, CatalogueHoldsTheHundredTwentyRowsAndRegistersEachD
     FbQuery empty = cat.query("SELECT PASNAME FROM DATALIST WHERE REC = 120");
     empty.open();
     ASSERT_TRUE(empty.next());
-    EXPECT_EQ(empty.asText(0), s().sysDir + "\\0120");
+    EXPECT_EQ(empty.asText(0), s().sysDir + "/0120");
     EXPECT_EQ(platform::fromStoredPath(empty.asText(0)), s().sysDir + "/0120");
 
     ASSERT_GE(s().dataSets.size(), 6u);
@@ -280,7 +280,7 @@ TEST_F(DemoInstallationTest, ConsolidatedDataSetHasItsTwoMembersBelowItsFolder) 
         EXPECT_EQ(q.asInteger("ROWNO"), i + 1);
         EXPECT_EQ(q.asInteger("GASSAN"), 10);
         EXPECT_EQ(q.asText("ENTTEXT"), m.entText);
-        EXPECT_EQ(q.asText("PASNAME").rfind(parent->storedPath + "\\", 0), 0u);
+        EXPECT_EQ(q.asText("PASNAME").rfind(parent->storedPath + "/", 0), 0u);
         const std::string folder = platform::fromStoredPath(q.asText("PASNAME"));
         EXPECT_EQ(platform::extractFileDir(folder), parent->folder);
         EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "tlvacc.fdb"));

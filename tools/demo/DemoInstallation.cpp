@@ -510,7 +510,7 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
     s.serverDir = (root / "server" / kShareDir).string();
     s.envFile = (root / "env.sh").string();
     s.productVersion = kDemoProductVersion;
-    checkStoredPath(s.sysDir + "\\0000\\BUNSAN00");
+    checkStoredPath(s.sysDir + "/0000/BUNSAN00");
     checkStoredPath(s.serverDir + "/sv0000");
 
     for (const std::string& dir :
@@ -833,7 +833,7 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
         ds.version = versionText(c);
         ds.restrictedOperatorAllowed = c.restrictedAllowed;
         // Catalogue rows are registered under the path the installer gave them; members lie below the parent.
-        const std::string parentStored = s.sysDir + "\\" + recFolderName(c.rec);
+        const std::string parentStored = platform::joinPath(s.sysDir, recFolderName(c.rec));
         const std::string parentFolder = platform::joinPath(s.sysDir, recFolderName(c.rec));
         if (c.shared) {
             ds.folder = platform::joinPath(s.serverDir, "sv0001");
@@ -841,7 +841,7 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
             ds.workFolder = parentFolder; // not received yet: it does not exist
         } else if (c.rowNo > 0) {
             ds.folder = platform::joinPath(parentFolder, c.memberName);
-            ds.storedPath = parentStored + "\\" + c.memberName;
+            ds.storedPath = platform::joinPath(parentStored, c.memberName);
             ds.workFolder = ds.folder;
         } else {
             ds.folder = parentFolder;
