@@ -1,0 +1,215 @@
+#include "app/ExportRun.h"
+
+#include "app/AppInfo.h"
+#include "app/Environment.h"
+#include "app/Startup.h"
+#include "controls/Dialogs.h"
+#include "database/AccQueryFb.h"
+#include "database/DataModule.h"
+#include "database/TypedSettings.h"
+#include "database/uAccClasses.h"
+#include "depreciation/hj19.h"
+#include "export/ComDataExp.h"
+#include "export/XMLSaveDoc.h"
+#include "platform/Paths.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace morvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Texts of the batch entry's own checks.
+const char* const MsgDataFolderMissing = "データフォルダが見つかりません。\r";
+const char* const MsgExportFileMissing =
+    "中間ファイル名が指定されていません。\r出力先のファイル名を指定してください。\r";
+const char* const MsgSelectedDataUnreadable = "選択されたデータの基本情報を取得できませんでした。\r";
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec) return path;
+    return platform::excludeTrailingDelimiter(p.lexically_normal().string());
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "不明なエラーが発生しました。";
+    }
+}
+
+// The database module of the run: the one the process already has, or one made for the run and freed
+// with it.
+class ModuleOfRun {
+public:
+    ModuleOfRun() : own_(!DMExists()), dm_(CreateDM()) {}
+    ~ModuleOfRun() {
+        if (own_) FreeDM();
+    }
+    ModuleOfRun(const ModuleOfRun&) = delete;
+    ModuleOfRun& operator=(const ModuleOfRun&) = delete;
+    TDM& dm() { return dm_; }
+
+private:
+    bool own_;
+    TDM& dm_;
+};
+
+// Releases the connected company data however the run ends.
+class CompanyDataHold {
+public:
+    CompanyDataHold(TDM& dm, std::string folder) : dm_(dm), folder_(std::move(folder)) {}
+    ~CompanyDataHold() { dm_.AccDatRelease(folder_, false, false); }
+    CompanyDataHold(const CompanyDataHold&) = delete;
+    CompanyDataHold& operator=(const CompanyDataHold&) = delete;
+
+private:
+    TDM& dm_;
+    std::string folder_;
+};
+
+} // namespace
+
+int ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
+    // The writer lives for this run only; it is freed on every way out.
+    TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+    try {
+        exporter.WriteSystemNode(doc);
+        exporter.WriteBasicNode(doc);
+        exporter.WriteData(doc);
+        doc.SaveToFile(exporter.FExportFile);
+        return kExportWritten;
+    } catch (const EDataExportError& e) {
+        if (progress) progress->setAnimeActive(false);
+        const std::string text = std::string(e.what()) + "\r" + e.Detail + "\r";
+        if (e.Code == kExportInformationCode) {
+            showMessage(MsgKind::Information, text, MsgButtons::Ok);
+            return kExportStopped;
+        }
+        showMessage(MsgKind::Error, text, MsgButtons::Ok);
+        return kExportFailed;
+    }
+}
+
+int FinishResultCode(int outcome) {
+    switch (outcome) {
+    case kExportWritten:
+        return 0;
+    case kExportStopped:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress) {
+    TFinishResult r;
+    r.Outcome = kExportWritten;
+    try {
+        r.Outcome = ExportRun(exporter, progress);
+    } catch (...) {
+        r.Outcome = kExportFailed;
+        r.Error = std::current_exception();
+    }
+    if (progress) progress->close();
+    dialogs().setBusyCursor(false);
+
+    r.ResultCode = FinishResultCode(r.Outcome);
+    r.CloseForm = r.Outcome != kExportStopped;
+    if (r.Outcome == kExportWritten) {
+        if (!launched) showMessage(MsgKind::Information, MsgExportWritten, MsgButtons::Ok);
+    } else if (r.Outcome == kExportFailed) {
+        showMessage(MsgKind::Error, MsgExportFailed, MsgButtons::Ok);
+    }
+    return r;
+}
+
+bool ReadSelectedDataFacts(TDM& dm, TSelectedDataFacts& facts) {
+    std::unique_ptr<TDataInfomation> info = dm.NewDataInfomation();
+    TDataInfomationRec rec;
+    if (!info->GetDataInfoRec(rec)) return false;
+    facts.Shougou = rec.Shougou;
+    facts.Nendo = rec.Nendo;
+    // The record keeps the period as texts; an empty or unreadable one stays the empty date.
+    facts.Kishu = 0;
+    facts.Kimatu = 0;
+    if (!rec.Kishu.empty()) ParseRegDate(rec.Kishu, facts.Kishu);
+    if (!rec.Kimatu.empty()) ParseRegDate(rec.Kimatu, facts.Kimatu);
+    return true;
+}
+
+void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts) {
+    exporter.FKomonsakiName = facts.Shougou;
+    exporter.FNendo = facts.Nendo;
+    exporter.FKishu = facts.Kishu;
+    exporter.FKimatu = facts.Kimatu;
+}
+
+int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile) {
+    try {
+        // The installation: AppInfo.ini beside the program, then the environment, as the wizard starts.
+        const int appInfo = ReadAppInfo(options.ExePath, AppInfo());
+        if (appInfo != 1) {
+            showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
+            return kBatchFailed;
+        }
+        applyAppInfo(AppInfo());
+        try {
+            BuildEnvironment(options.ExePath);
+        } catch (const EEnvironmentError& e) {
+            showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
+            return kBatchFailed;
+        }
+
+        const std::string folder = absolutePath(options.DataFolder);
+        if (options.DataFolder.empty() || !platform::directoryExists(folder)) {
+            showMessage(MsgKind::Error, MsgDataFolderMissing + folder + "\r", MsgButtons::Ok);
+            return kBatchFailed;
+        }
+
+        THojinZeiGenkaDataExport exporter(platform::extractFileName(options.ExePath), 0, "");
+        if (!options.OutFile.empty()) exporter.FExportFile = absolutePath(options.OutFile);
+        if (exporter.FExportFile.empty()) {
+            showMessage(MsgKind::Error, MsgExportFileMissing, MsgButtons::Ok);
+            return kBatchFailed;
+        }
+        if (writtenFile) *writtenFile = exporter.FExportFile;
+
+        ModuleOfRun module;
+        TDM& dm = module.dm();
+        Env().DataPath = folder;
+        if (!dm.fnAccDatConnected(Env().ServerHost, folder, false)) return kBatchFailed;
+        CompanyDataHold hold(dm, folder);
+
+        // The wizard's data selection logs the operator on, marks the data set in use and checks the
+        // operator's rights and the data version at this point; the batch run takes them over from there.
+
+        TSelectedDataFacts facts;
+        if (!ReadSelectedDataFacts(dm, facts)) {
+            showMessage(MsgKind::Error, MsgSelectedDataUnreadable, MsgButtons::Ok);
+            return kBatchFailed;
+        }
+        SetSelectedData(exporter, facts);
+
+        AccQueryFb query(dm);
+        exporter.SetCompanyQuery(&query);
+        if (options.BeforeFinish) options.BeforeFinish();
+        const TFinishResult result = FinishExport(exporter, false);
+        if (options.AfterFinish) options.AfterFinish();
+        exporter.SetCompanyQuery(nullptr);
+        if (result.Error) showMessage(MsgKind::Error, messageOf(result.Error) + "\r", MsgButtons::Ok);
+        return result.ResultCode;
+    } catch (...) {
+        showMessage(MsgKind::Error, messageOf(std::current_exception()) + "\r", MsgButtons::Ok);
+        return kBatchFailed;
+    }
+}
+
+} // namespace morvik

@@ -1,0 +1,91 @@
+#pragma once
+// The export run behind the wizard's Finish, and the batch entry's road to it.
+//
+// ExportRun makes one intermediate file: a fresh document writer receives the report header, the basic
+// information and the exporter's data, and is saved to the exporter's FExportFile. FinishExport is the
+// Finish step around it (outcome, result code, the outcome's message boxes); the wizard only adds the
+// progress dialog and the hourglass cursor. RunBatchExport is the whole road of the batch entry: the
+// environment from AppInfo.ini beside the program, the exporter, the database module, the company data set,
+// Finish and the release, so the batch and the wizard share every step that makes the file.
+
+#include "platform/DateUtil.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace morvik {
+
+class ProgressDialog;
+class TComDataExport;
+class TDM;
+
+// Outcome of one export run.
+inline constexpr int kExportWritten = 1; // the file was written
+inline constexpr int kExportStopped = 3; // the exporter stopped for an informational reason (code 16)
+inline constexpr int kExportFailed = 4;  // the exporter reported an error (any other code)
+
+// The exporter's code for a stop that is information, not failure: the data holds no depreciable asset.
+inline constexpr std::int32_t kExportInformationCode = 16;
+
+inline constexpr const char* MsgExportWritten = "中間ファイルが作成されました。\r";
+inline constexpr const char* MsgExportFailed = "中間ファイルの作成に失敗しました。\r";
+
+// Writes REPORT/SYSTEM, BASIC and DATA into a new document ("1.0", "Shift_JIS", no standalone value) and
+// saves it to exporter.FExportFile. Returns kExportWritten. An EDataExportError is shown (message + "\r" +
+// Detail + "\r") as information for code 16 (kExportStopped) and as an error otherwise (kExportFailed);
+// the progress animation, when there is one, stops first and the dialog stays. Nothing is saved after an
+// EDataExportError. Every other exception passes to the caller.
+int ExportRun(TComDataExport& exporter, ProgressDialog* progress = nullptr);
+
+// The wizard's result code of an outcome: written 0, stopped 1, failed 2.
+int FinishResultCode(int outcome);
+
+struct TFinishResult {
+    int Outcome = kExportFailed;
+    int ResultCode = 2;       // FResultCode: 0 created, 1 cancelled, 2 failed
+    bool CloseForm = true;    // false after a stop: the wizard stays on its last page
+    std::exception_ptr Error; // an exception the run did not handle; its own message is still to be shown
+};
+
+// Finish once the progress dialog is showing: runs ExportRun; then, however it ended, closes `progress`,
+// turns the busy cursor off and reports: the information "中間ファイルが作成されました。\r" after a written
+// file in a stand-alone run (nothing in a launched run), the error "中間ファイルの作成に失敗しました。\r"
+// after an exporter error or any other exception. Such an exception is handed back in Error for the
+// caller's own error display.
+TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress = nullptr);
+
+// The facts of the selected data that the exporter's header and the summary need.
+struct TSelectedDataFacts {
+    std::string Shougou; // company name
+    int Nendo = 0;       // fiscal-year number
+    platform::SerialDate Kishu = 0;
+    platform::SerialDate Kimatu = 0;
+};
+
+// Reads the facts from the selected-data record of the connected company database. False when it could
+// not be read (the database module has reported why).
+bool ReadSelectedDataFacts(TDM& dm, TSelectedDataFacts& facts);
+// Copies the facts into the exporter's selected-data fields (FKomonsakiName, FNendo, FKishu, FKimatu).
+void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts);
+
+// Exit codes of the batch entry; the wizard's result codes.
+inline constexpr int kBatchCreated = 0;
+inline constexpr int kBatchStopped = 1;
+inline constexpr int kBatchFailed = 2;
+
+struct TBatchExportOptions {
+    std::string ExePath;    // the program; AppInfo.ini is read from its folder
+    std::string DataFolder; // the company data set's folder
+    std::string OutFile;    // the target file; empty: the exporter's proposal from its link settings
+    // Called just before and just after Finish, for a stopwatch.
+    std::function<void()> BeforeFinish;
+    std::function<void()> AfterFinish;
+};
+
+// The batch entry's run; returns kBatchCreated, kBatchStopped or kBatchFailed. Every message goes through
+// the dialog seam. `writtenFile` receives the target file's full path once it is known.
+int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr);
+
+} // namespace morvik
