@@ -1,0 +1,172 @@
+#pragma once
+// A private installation for the database module's tests: the environment inside a temporary folder, a
+// system catalogue built from sql/catalogue*.sql in SysDir, company data sets built from sql/company.sql
+// in data folders below "DATA", recording dialogs, and the one database module.
+
+#include "../app/AppSandbox.h"
+#include "../support/FbFixture.h"
+#include "../support/RecordingDialogs.h"
+#include "database/DataCheck.h"
+#include "database/DataModule.h"
+#include "database/FbQuery.h"
+#include "database/FbService.h"
+#include "database/FbSqlScript.h"
+#include "database/FbTransaction.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace morvik::test {
+
+inline const FbFixture& catalogueFixture() {
+    static const FbFixture f(
+        {FbFixture::sqlScript("catalogue.sql"), FbFixture::sqlScript("catalogue_seed.sql")});
+    return f;
+}
+
+inline const FbFixture& companyFixture() {
+    static const FbFixture f({FbFixture::sqlScript("company.sql")});
+    return f;
+}
+
+// Runs SQL statements (isql style, ";" ends each) on a database file with the test user.
+inline void runSql(const std::string& database, const std::string& sql) {
+    FbAttachment att;
+    att.open(database, FbFixture::params());
+    SqlScript(att).runText(sql, "test");
+    att.detach();
+}
+
+// The first column of the first row of a query on a database file, as text ("" when there is no row).
+inline std::string queryText(const std::string& database, const std::string& sql) {
+    FbAttachment att;
+    att.open(database, FbFixture::params());
+    std::string value;
+    {
+        FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
+        t.begin();
+        FbQuery q(t);
+        q.setSql(sql);
+        q.open();
+        if (q.next()) value = q.asText(0);
+        q.close();
+        t.commit();
+    }
+    att.detach();
+    return value;
+}
+
+// The operator of these tests: group 10000, number 10.
+inline constexpr int TestOperatorCode = 100000010;
+inline constexpr const char* TestOperatorName = "経理担当";
+
+class DmSandbox {
+public:
+    DmSandbox() {
+        namespace fs = std::filesystem;
+        TEnvironment& env = Env();
+        env.LogDir = box.dir("log");
+        env.SysDir = dbs.file("sys");
+        env.WinTempDir = box.dir("tmp");
+        env.ExeDir = box.dir("install/bin");
+        fs::create_directories(env.LogDir);
+        fs::create_directories(env.SysDir);
+        env.ConnectMode = 0;
+        env.ServerHost.clear();
+        env.DbUser = "TOLVAN";
+        env.DbPassword = "qopzel";
+        env.OperatorCode = TestOperatorCode;
+        env.OperatorName = TestOperatorName;
+        catalogueFixture().freshCopy(dbs, "sys/tlvaccdef.fdb");
+        runSql(catalogue(), "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL) VALUES (10000, 10, '" +
+                                std::string(TestOperatorName) + "', 9);");
+        DataCheckHook = {};
+        DataCheckSetting = 1;
+        CreateDM();
+    }
+    ~DmSandbox() {
+        FreeDM();
+        DataCheckHook = {};
+        DataCheckSetting = 1;
+    }
+    DmSandbox(const DmSandbox&) = delete;
+    DmSandbox& operator=(const DmSandbox&) = delete;
+
+    // The catalogue file (a copy in this test's folder).
+    std::string catalogue() const { return platform::joinPath(Env().SysDir, "tlvaccdef.fdb"); }
+
+    // A data folder ".../DATA/<rec as 4 digits>[/<rowNo as 2 digits>]" holding a company database with its
+    // basic settings, and its catalogue row.
+    std::string dataSet(int rec, int rowNo = 0, const std::string& shougou = "株式会社テスト商事") {
+        char name[32];
+        if (rowNo > 0)
+            std::snprintf(name, sizeof name, "DATA/%04d/%02d", rec, rowNo);
+        else
+            std::snprintf(name, sizeof name, "DATA/%04d", rec);
+        const std::string folder = dbs.file(name);
+        std::filesystem::create_directories(folder);
+        companyFixture().freshCopy(dbs, std::string(name) + "/tlvacc.fdb");
+        runSql(folder + "/tlvacc.fdb",
+               "INSERT INTO ACCDEF1 (REC, ENTTEXT, SCODE1, SHOUGOU, SKANA, DATATYPE, CODETYPE, NENDO, KISHU, "
+               "KIMATU, TANTOU, SITEN, BUMON, DATALOCK) VALUES (1, '', 'C001', '" +
+                   shougou +
+                   "', 'ﾃｽﾄｼｮｳｼﾞ', 1, 1, 12, DATE '2023-04-01', DATE '2024-03-31', 5, 1, 0, 0);"
+                   "INSERT INTO ACCVERSION (REC, MAJOR, MINOR1, MINOR2) VALUES (1, 9, 1, 3);"
+                   "INSERT INTO SISETUMST (SCODE, SNAME, SIWAKECOUNT) VALUES ('', '本社', 40);"
+                   "INSERT INTO SISETUMST (SCODE, SNAME, SIWAKECOUNT) VALUES ('01', '大阪', 2);");
+        const std::string table = rowNo > 0 ? "CHILD_DATALIST" : "DATALIST";
+        const std::string columns = rowNo > 0 ? "REC, ROWNO, " : "REC, ";
+        const std::string values = rowNo > 0 ? std::to_string(rec) + ", " + std::to_string(rowNo) + ", "
+                                             : std::to_string(rec) + ", ";
+        if (rowNo > 0 &&
+            queryText(catalogue(), "SELECT COUNT(*) FROM DATALIST WHERE REC = " + std::to_string(rec)) == "0")
+            runSql(catalogue(),
+                   "INSERT INTO DATALIST (REC, PASNAME) VALUES (" + std::to_string(rec) + ", '');");
+        runSql(catalogue(), "INSERT INTO " + table + " (" + columns + "PASNAME, SHOUGOU) VALUES (" + values +
+                                "'" + folder + "', '" + shougou + "');");
+        return folder;
+    }
+
+    static std::string companyFile(const std::string& folder) { return folder + "/tlvacc.fdb"; }
+
+    // The databases the engine of this process has open (its service answers the list to SYSDBA only).
+    static std::vector<std::string> attachedDatabases() {
+        FbService svc;
+        svc.attach("", {"SYSDBA", "", ""});
+        return svc.attachedDatabases();
+    }
+    static bool isAttached(const std::string& file) {
+        auto names = attachedDatabases();
+        return std::find(names.begin(), names.end(), file) != names.end();
+    }
+
+    // A value of the folder's information file.
+    static std::string statusValue(const std::string& folder, const std::string& section,
+                                   const std::string& key, const std::string& def = "<none>") {
+        platform::IniFile ini(folder + "/tlvacc.ini");
+        return ini.readString(section, key, def);
+    }
+
+private:
+    // The fixture databases are built once per test program in a cache below TEMP; they must be built
+    // before the sandbox points TEMP into its own folder, which goes at the end of each test.
+    struct FixtureWarmUp {
+        FixtureWarmUp() {
+            TempDir scratch;
+            catalogueFixture().freshCopy(scratch);
+            companyFixture().freshCopy(scratch);
+        }
+    } warmUp_;
+
+public:
+    AppSandbox box;
+    TempDir dbs;
+    RecordingDialogs dialogs;
+    TDM& dm() { return DM(); }
+};
+
+} // namespace morvik::test
