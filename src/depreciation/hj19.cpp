@@ -299,6 +299,16 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
     FTeigakuCodes = TeigakuCodes();
     FTeigakuRows.clear();
     auto& R = FTeigakuRows;
+    // Rates repeat from asset to asset; their text is kept once.
+    double lastRate = 0;
+    TGenkaText lastRateText = 0;
+    auto rate3 = [&](double v) {
+        if (lastRateText == 0 || v != lastRate) {
+            lastRateText = R.text(FormatRate3(v));
+            lastRate = v;
+        }
+        return lastRateText;
+    };
     openAssets({"WHERE KS.GSHOUHOU=1"});
     AccQuery& q = query();
     q.open();
@@ -333,9 +343,9 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
         row[5] = R.text(p.ee);
         row[6] = R.text(p.mm);
         row[7] = R.text(p.dd);
-        row[8] = R.text(p.gg);
-        row[9] = R.text(p.ee);
-        row[10] = R.text(p.mm);
+        row[8] = row[4];
+        row[9] = row[5];
+        row[10] = row[6];
         row[11] = R.text(monthsOf(q, kstr, kend));
         row[12] = processed;
         row[13] = R.text(std::to_string(q.asInteger(taiyou)));
@@ -361,7 +371,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
                 total = 33;
             } else {
                 row[26] = R.text(FormatCurr(syutokinV - r10));
-                row[27] = R.text(FormatRate3(q.asFloat(syouritu)));
+                row[27] = rate3(q.asFloat(syouritu));
                 row[28] = R.text(FormatCurr(q.asCurrency(futu)));
                 row[30] = R.text(FormatCurr(q.asCurrency(wari)));
                 row[31] = R.text("(21)+(22)");
@@ -370,7 +380,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
             }
         } else {
             row[34] = R.text(FormatCurr(q.asCurrency(kisokin)));
-            row[35] = R.text(FormatRate3(q.asFloat(syouritu)));
+            row[35] = rate3(q.asFloat(syouritu));
             row[36] = R.text(FormatCurr(q.asCurrency(futu)));
             row[38] = R.text(FormatCurr(q.asCurrency(wari)));
             row[39] = R.text(FormatCurr0(keiV));
@@ -389,6 +399,16 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
     FTeirituCodes = TeirituCodes();
     FTeirituRows.clear();
     auto& R = FTeirituRows;
+    // Rates repeat from asset to asset; their text is kept once.
+    double lastRate = 0;
+    TGenkaText lastRateText = 0;
+    auto rate3 = [&](double v) {
+        if (lastRateText == 0 || v != lastRate) {
+            lastRateText = R.text(FormatRate3(v));
+            lastRate = v;
+        }
+        return lastRateText;
+    };
     openAssets({"WHERE KS.GSHOUHOU=2"});
     AccQuery& q = query();
     q.open();
@@ -444,9 +464,9 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
         row[6] = R.text(p.mm);
         row[7] = R.text(p.dd);
         row[8] = R.text(teiritu250 >= 0 ? std::to_string(flag250) : "0");
-        row[9] = R.text(p.gg);
-        row[10] = R.text(p.ee);
-        row[11] = R.text(p.mm);
+        row[9] = row[4];
+        row[10] = row[5];
+        row[11] = row[6];
         row[12] = R.text(monthsOf(q, kstr, kend));
         row[13] = processed;
         const std::int64_t life = q.asInteger(taiyou);
@@ -472,7 +492,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
                 row[35] = R.text(FormatCurr0(keiV));
                 total = 35;
             } else {
-                row[29] = R.text(FormatRate3(q.asFloat(syouritu)));
+                row[29] = rate3(q.asFloat(syouritu));
                 row[30] = R.text(FormatCurr(q.asCurrency(futu)));
                 row[32] = R.text(FormatCurr(q.asCurrency(wari)));
                 row[33] = R.text("(21)+(22)");
@@ -491,7 +511,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
                 guarantee = RoundCurr(0, MulCurr(choseiV, g));
                 row[18] = R.text(FormatCurr(syutokinV - choseiV));
             }
-            row[37] = R.text(FormatRate3(rateV));
+            row[37] = rate3(rateV);
             row[39] = R.text(FormatCurr(RoundCurr(0, beforeAdjust)));
             row[40] = R.text(FormatRate5(g));
             row[41] = R.text(FormatCurr(RoundCurr(0, guarantee)));
@@ -660,9 +680,9 @@ void THojinZeiGenka19DataMake::MakeLease() {
         row[5] = R.text(p.ee);
         row[6] = R.text(p.mm);
         row[7] = R.text(p.dd);
-        row[8] = R.text(p.gg);
-        row[9] = R.text(p.ee);
-        row[10] = R.text(p.mm);
+        row[8] = row[4];
+        row[9] = row[5];
+        row[10] = row[6];
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency zankaV = q.asCurrency(zanka);
         row[29] = R.text(FormatCurr(syutokinV));

@@ -85,8 +85,8 @@ public:
     virtual std::string GetLineName(std::int32_t scheduleNo, std::int32_t variant) const;
     // Reads the company values and the six schedules in the company-data transaction (started and
     // committed here when it was not running, committed also after a failure), then appends DATA under the
-    // document element. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed; a failure is shown in a message
-    // box and writes nothing.
+    // document element; each schedule's rows are let go once the document holds them. Returns kGenkaMade,
+    // kGenkaNoAsset or kGenkaFailed; a failure is shown in a message box and writes nothing.
     virtual std::int32_t MakeData(TXmlSaveDoc& doc);
 
     // Each reads its assets into its schedule's rows (FCompany must be set) and sets FStatus to 1 when it

@@ -108,16 +108,37 @@ std::string systemError(int err) {
     return std::strerror(err);
 }
 
+// Position of the first byte at or after `from` that is not ASCII (or the size), eight bytes at a time.
+std::size_t asciiRun(std::string_view s, std::size_t from) {
+    std::size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// An element is eight bytes: its name number, its depth below the document element and an attribute flag
+// in one word, its text position in the other.
 constexpr std::uint32_t kHasAttr = 0x80000000u;
+constexpr std::uint32_t kNameBits = 20;
+constexpr std::uint32_t kNameMask = (1u << kNameBits) - 1;
+constexpr std::uint32_t kDepthMax = 0x7FF; // deeper elements are counted as this deep
 
 } // namespace
 
 namespace detail {
 
 struct XmlNodeRec {
-    std::uint32_t parent; // element number + 1; 0 for the document element
-    std::uint32_t name;   // name number, kHasAttr when the element has an attribute
-    std::uint32_t text;   // text position, 0 for no content
+    std::uint32_t head; // name number | depth << kNameBits | kHasAttr
+    std::uint32_t text; // text position, 0 for no content
+
+    std::uint32_t name() const { return head & kNameMask; }
+    std::uint32_t depth() const { return (head & ~kHasAttr) >> kNameBits; }
+    bool hasAttr() const { return (head & kHasAttr) != 0; }
 };
 
 struct XmlAttrRec {
@@ -127,8 +148,8 @@ struct XmlAttrRec {
 };
 
 struct XmlDocData {
-    ChunkedVector<XmlNodeRec, 13> nodes; // chunks of 96 KiB
-    std::vector<XmlAttrRec> attrs;       // in element order
+    ChunkedVector<XmlNodeRec> nodes;
+    std::vector<XmlAttrRec> attrs; // in element order
     TextPool texts;
     std::vector<std::string> names;
     struct NameHash {
@@ -136,10 +157,26 @@ struct XmlDocData {
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds;
-    // Elements from the document element to the one made last. While every new element goes under one of
-    // them the creation order is the document order and the document is written straight from it.
+    // Elements from the document element to the one made last, by depth. While every new element goes under
+    // one of them the creation order is the document order and an element's depth tells its parent.
     std::vector<std::uint32_t> path;
+    // Once an element is appended to one that was already finished, every element's parent is kept here
+    // (element number + 1 for element number + 1 - 1; 0 for the document element).
+    std::vector<std::uint32_t> parents;
     bool inOrder = true;
+
+    // Leaves the ordered form: the parents follow from the depths of the elements made so far.
+    void keepParents() {
+        inOrder = false;
+        parents.assign(nodes.size(), 0);
+        std::vector<std::uint32_t> stack;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const std::uint32_t depth = nodes[i].depth();
+            stack.resize(depth);
+            parents[i] = depth ? stack[depth - 1] : 0;
+            stack.push_back(static_cast<std::uint32_t>(i + 1));
+        }
+    }
 
     // Names seen lately, by where the caller keeps them; the content is compared, so a reused buffer with
     // another name is still found correctly.
@@ -161,6 +198,7 @@ struct XmlDocData {
         auto it = nameIds.find(name);
         if (it != nameIds.end()) return it->second;
         checkName(name, what);
+        if (names.size() > kNameMask) throw std::length_error("XML の名前が多すぎます。");
         const auto id = static_cast<std::uint32_t>(names.size());
         names.emplace_back(name);
         nameIds.emplace(std::string(name), id);
@@ -189,18 +227,19 @@ public:
             write(utf8);
             return;
         }
-        out_.clear();
-        std::size_t i = 0;
+        std::size_t i = asciiRun(utf8, 0);
+        if (i == utf8.size()) { // the usual piece: tags and numbers only
+            write(utf8);
+            return;
+        }
+        out_.assign(utf8.data(), i);
         while (i < utf8.size()) {
             std::size_t j = i;
-            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80)
-                ++j;
-            out_.append(utf8.data() + i, j - i);
-            i = j;
             while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) >= 0x80)
                 ++j;
-            if (j > i) convert(utf8.substr(i, j - i));
-            i = j;
+            convert(utf8.substr(i, j - i));
+            i = asciiRun(utf8, j);
+            out_.append(utf8.data() + j, i - j);
         }
         write(out_);
     }
@@ -389,18 +428,22 @@ std::uint32_t TXmlSaveDoc::append(TXmlNode parent, std::string_view name, std::s
 
     const std::uint32_t textPos = text.empty() ? 0 : d.texts.add(text);
     const auto index = static_cast<std::uint32_t>(d.nodes.size() + 1);
+    const std::uint32_t parentDepth = d.nodes[p - 1].depth();
+    if (d.inOrder &&
+        !(parentDepth < d.path.size() && d.path[parentDepth] == p && parentDepth + 1 < kDepthMax))
+        d.keepParents(); // appended to an element that was already finished, or very deep
+    const std::uint32_t depth = std::min(parentDepth + 1, kDepthMax);
     if (!attrName.empty()) {
         d.attrs.push_back({index, attrNameId, attrValue.empty() ? 0 : d.texts.add(attrValue)});
         nameId |= kHasAttr;
     }
-    d.nodes.push_back({p, nameId, textPos});
-
+    d.nodes.push_back({nameId | depth << kNameBits, textPos});
     if (d.inOrder) {
-        while (!d.path.empty() && d.path.back() != p)
-            d.path.pop_back();
-        if (d.path.empty()) d.inOrder = false; // appended to an element that was already finished
+        d.path.resize(depth);
+        d.path.push_back(index);
+    } else {
+        d.parents.push_back(p);
     }
-    d.path.push_back(index);
     return index;
 }
 
@@ -413,12 +456,13 @@ TXmlNode TXmlSaveDoc::CreateRootElement(std::string_view name, std::string_view 
     d.attrs.clear();
     d.texts.clear();
     d.path.clear();
+    d.parents.clear();
     d.inOrder = true;
     if (!namespaceURI.empty()) {
         d.attrs.push_back({1, xmlnsId, d.texts.add(namespaceURI)});
         nameId |= kHasAttr;
     }
-    d.nodes.push_back({0, nameId, 0});
+    d.nodes.push_back({nameId, 0});
     d.path.push_back(1);
     return TXmlNode(1);
 }
@@ -444,12 +488,12 @@ void TXmlSaveDoc::serialise(XmlSink& sink) const {
     if (!d.inOrder) {
         std::vector<std::uint32_t> first(count + 2, 0), children(count);
         for (std::size_t i = 2; i <= count; ++i)
-            ++first[d.nodes[i - 1].parent + 1];
+            ++first[d.parents[i - 1] + 1];
         for (std::size_t i = 1; i < first.size(); ++i)
             first[i] += first[i - 1];
         std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
         for (std::size_t i = 2; i <= count; ++i)
-            children[fill[d.nodes[i - 1].parent]++] = static_cast<std::uint32_t>(i);
+            children[fill[d.parents[i - 1]]++] = static_cast<std::uint32_t>(i);
         order.reserve(count);
         std::vector<std::uint32_t> stack{1};
         while (!stack.empty()) {
@@ -478,7 +522,7 @@ void TXmlSaveDoc::serialise(XmlSink& sink) const {
             buf += "/>";
         } else {
             buf += "</";
-            buf += d.names[d.nodes[o.node - 1].name & ~kHasAttr];
+            buf += d.names[d.nodes[o.node - 1].name()];
             buf += '>';
         }
         open.pop_back();
@@ -486,15 +530,20 @@ void TXmlSaveDoc::serialise(XmlSink& sink) const {
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t n = d.inOrder ? static_cast<std::uint32_t>(k + 1) : order[k];
         const detail::XmlNodeRec& rec = d.nodes[n - 1];
-        while (!open.empty() && open.back().node != rec.parent)
-            closeTop();
+        if (d.inOrder) {
+            while (open.size() > rec.depth())
+                closeTop();
+        } else {
+            while (!open.empty() && open.back().node != d.parents[n - 1])
+                closeTop();
+        }
         if (!open.empty() && open.back().tagOpen) {
             buf += '>';
             open.back().tagOpen = false;
         }
         buf += '<';
-        buf += d.names[rec.name & ~kHasAttr];
-        if (rec.name & kHasAttr) {
+        buf += d.names[rec.name()];
+        if (rec.hasAttr()) {
             auto a =
                 std::lower_bound(d.attrs.begin(), d.attrs.end(), n,
                                  [](const detail::XmlAttrRec& r, std::uint32_t v) { return r.node < v; });

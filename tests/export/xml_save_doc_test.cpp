@@ -307,3 +307,21 @@ TEST(XmlSaveDoc, ManyElementsAndLongTextsAreKeptWhole) {
     EXPECT_TRUE(valuesOk);
     EXPECT_TRUE(longOk);
 }
+
+TEST(XmlSaveDoc, VeryDeepNestingIsWrittenWhole) {
+    TXmlSaveDoc doc;
+    TXmlNode n = doc.CreateRootElement("R");
+    const int depth = 2100;
+    for (int i = 0; i < depth; ++i)
+        n = doc.AddElement(n, "E");
+    doc.AddTextElement(n, "T", "x");
+    doc.AddElement(TXmlNode(), "S");
+    std::string expected = kDecl + "<R>";
+    for (int i = 0; i < depth; ++i)
+        expected += "<E>";
+    expected += "<T>x</T>";
+    for (int i = 0; i < depth; ++i)
+        expected += "</E>";
+    expected += "<S/></R>\n";
+    EXPECT_EQ(savedText(doc), expected);
+}
