@@ -1,0 +1,229 @@
+// The export of the demo installation's corporation, compared byte for byte with the file kept in
+// tests/data/export, and the batch entry morvik-export run as a program on the same installation.
+
+#include "../support/TempDir.h"
+#include "app/AppInfo.h"
+#include "app/Environment.h"
+#include "app/ExportRun.h"
+#include "database/FbAttachment.h"
+#include "database/FbQuery.h"
+#include "database/FbTransaction.h"
+#include "demo/DemoInstallation.h"
+#include "platform/ChildProcess.h"
+#include "platform/Cp932.h"
+
+#include "../support/RecordingDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace morvik::test {
+namespace {
+
+const std::string kExpectedFile = std::string(MORVIK_TEST_DATA_DIR) + "/export/demo_corporation_rc25.xml";
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The schedule tables of a file, in file order.
+std::vector<std::string> scheduleTables(const std::string& bytes) {
+    std::vector<std::string> tables;
+    for (std::size_t at = bytes.find("<HJK"); at != std::string::npos; at = bytes.find("<HJK", at + 1))
+        tables.push_back(bytes.substr(at + 1, 9));
+    return tables;
+}
+
+class DemoExport : public ::testing::Test {
+protected:
+    // One installation for the whole suite, with the program copied from the build folder; each test that
+    // changes a data set works on a copy of it.
+    static void SetUpTestSuite() {
+        dir_ = new TempDir();
+        demo::DemoOptions o;
+        o.folder = dir_->file("demo");
+        o.binFrom = MORVIK_BINARY_DIR;
+        summary_ = new demo::DemoSummary(demo::BuildDemoInstallation(o));
+    }
+    static void TearDownTestSuite() {
+        delete summary_;
+        delete dir_;
+        summary_ = nullptr;
+        dir_ = nullptr;
+    }
+
+    const demo::DemoSummary& s() const { return *summary_; }
+    std::string program() const { return s().binDir + "/morvik-export"; }
+    // The demo corporation: every depreciation method.
+    std::string corporation() const {
+        for (const demo::DemoDataSet& d : s().dataSets)
+            if (d.rec == 1) return d.folder;
+        ADD_FAILURE() << "no data set 1";
+        return {};
+    }
+    // The installation's variables, as env.sh sets them.
+    std::vector<std::pair<std::string, std::string>> installationEnv() const {
+        return {{"MORVIK_COMMON_APPDATA", s().commonAppDataDir},
+                {"MORVIK_DOCUMENTS", s().documentsDir},
+                {"MORVIK_RUNTIME_DIR", s().runtimeDir},
+                {"MORVIK_REGISTRY", s().registryFile}};
+    }
+    platform::ChildResult runExport(const std::vector<std::string>& args) const {
+        platform::ChildOptions o;
+        o.env = installationEnv();
+        o.timeoutMs = 120000;
+        return platform::runChild(program(), args, o);
+    }
+    // A copy of the corporation's data set without any asset.
+    std::string corporationWithoutAssets() const {
+        const fs::path folder = tmp_.path() / "noassets";
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(corporation()) / demo::kDemoCompanyFile, folder / demo::kDemoCompanyFile);
+        FbConnectParams p;
+        p.userName = DefaultDbUser;
+        p.password = DefaultDbPassword;
+        FbAttachment db;
+        db.open((folder / demo::kDemoCompanyFile).string(), p);
+        FbTransaction tx(db, {FbTpbItem::write, FbTpbItem::concurrency, FbTpbItem::nowait});
+        tx.begin();
+        FbQuery q(tx);
+        q.setSql("DELETE FROM KS_SISAN");
+        q.execute();
+        tx.commit();
+        db.detach();
+        return folder.string();
+    }
+    std::string linkSettingsFile() const { return s().dataDir + "/ini/Morvik.ini"; }
+
+    TempDir tmp_;
+    static TempDir* dir_;
+    static demo::DemoSummary* summary_;
+};
+
+TempDir* DemoExport::dir_ = nullptr;
+demo::DemoSummary* DemoExport::summary_ = nullptr;
+
+TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
+    // The batch road inside this process, so the messages can be read.
+    const TAppInfoRec savedInfo = AppInfo();
+    const TEnvironment savedEnv = Env();
+    std::string written;
+    int code = -1;
+    RecordingDialogs dialogs;
+    {
+        ScopedEnv a("MORVIK_COMMON_APPDATA", s().commonAppDataDir);
+        ScopedEnv d("MORVIK_DOCUMENTS", s().documentsDir);
+        ScopedEnv r("MORVIK_REGISTRY", s().registryFile);
+        TBatchExportOptions o;
+        o.ExePath = program();
+        o.DataFolder = corporation();
+        o.OutFile = tmp_.file("rc25.xml");
+        code = RunBatchExport(o, &written);
+    }
+    AppInfo() = savedInfo;
+    Env() = savedEnv;
+
+    EXPECT_EQ(code, kBatchCreated);
+    EXPECT_EQ(written, tmp_.file("rc25.xml"));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportWritten});
+    const std::string bytes = readBytes(tmp_.file("rc25.xml"));
+    EXPECT_EQ(scheduleTables(bytes), (std::vector<std::string>{"HJK160119", "HJK160219", "HJK160419",
+                                                               "HJK160619", "HJK160719", "HJK160819"}));
+    EXPECT_TRUE(bytes == readBytes(kExpectedFile))
+        << "the export differs from " << kExpectedFile << " (" << bytes.size() << " bytes written)";
+}
+
+TEST_F(DemoExport, BatchEntryWritesTheFileAndNamesIt) {
+    const std::string out = tmp_.file("batch/rc25.xml");
+    fs::create_directories(tmp_.file("batch"));
+    const platform::ChildResult r = runExport({"--data", corporation(), "--out", out});
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(out + "\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("中間ファイルが作成されました。"), std::string::npos) << r.output;
+    EXPECT_TRUE(readBytes(out) == readBytes(kExpectedFile));
+}
+
+TEST_F(DemoExport, BatchEntryWithoutOutUsesTheRememberedFile) {
+    const std::string remembered = tmp_.file("remembered.xml");
+    writeBytes(linkSettingsFile(),
+               platform::toCp932("[RENKETUNOUZEI_G]\r\nEXPORTFILE=" + remembered + "\r\n"));
+    const platform::ChildResult r = runExport({"--data", corporation()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(remembered));
+
+    writeBytes(linkSettingsFile(), platform::toCp932("[RENKETUNOUZEI_G]\r\nKOMONSAKI=x\r\n"));
+    const platform::ChildResult none = runExport({"--data", corporation()});
+    EXPECT_EQ(none.exitCode, 2) << none.output;
+    EXPECT_NE(none.output.find("中間ファイル名が指定されていません。"), std::string::npos) << none.output;
+}
+
+TEST_F(DemoExport, BatchEntryStopsWithOneForDataWithoutAssets) {
+    const std::string out = tmp_.file("rc25.xml");
+    writeBytes(out, "previous file");
+    const platform::ChildResult r = runExport({"--data", corporationWithoutAssets(), "--out", out});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("対象の減価償却資産が登録されていません。"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("中間ファイルの作成に失敗しました。"), std::string::npos) << r.output;
+    EXPECT_EQ(readBytes(out), "previous file");
+}
+
+TEST_F(DemoExport, BatchEntryFailsWithTwo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"missing data folder",
+         {"--data", tmp_.file("nowhere"), "--out", tmp_.file("a.xml")},
+         "データフォルダが見つかりません。"},
+        {"folder without company data",
+         {"--data", tmp_.str(), "--out", tmp_.file("a.xml")},
+         "ユーザーデータベースの接続処理に失敗しました。"},
+        {"missing target folder",
+         {"--data", corporation(), "--out", tmp_.file("nowhere/a.xml")},
+         "中間ファイルの作成に失敗しました。"},
+        {"no data option", {"--out", tmp_.file("a.xml")}, "--data <folder> is required"},
+        {"unknown option", {"--data", corporation(), "--bogus"}, "unknown argument: --bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ChildResult r = runExport(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(tmp_.file("a.xml")));
+        EXPECT_FALSE(fs::exists(tmp_.file("nowhere")));
+    }
+}
+
+TEST_F(DemoExport, BatchEntryHelp) {
+    const platform::ChildResult r = runExport({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("usage: morvik-export --data <folder> [--out <file>]"), std::string::npos);
+}
+
+} // namespace
+} // namespace morvik::test
