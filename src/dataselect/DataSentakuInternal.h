@@ -1,0 +1,85 @@
+#pragma once
+// Pieces shared by the catalogue controller's source files: the transaction and failure pattern, the path
+// forms the statements compare, and the reading of a list row.
+
+#include "database/DataModule.h"
+#include "database/DbError.h"
+#include "database/ErrorLog.h"
+#include "database/FbQuery.h"
+#include "dataselect/z5DataSentaku.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvik::dsel {
+
+// The stored path in its "/" form: rows written by the accounting product join their paths with "\".
+inline constexpr const char* PasCol = "REPLACE(PASNAME,'\\','/')";
+// The escape character of the LIKE patterns built from paths.
+inline constexpr char LikeEscapeChar = '!';
+
+std::string label(const char* operation);
+
+// Runs `body` inside the catalogue transaction: started when not active, committed at the end when started
+// here. On a failure the transaction started here is rolled back (committed for `readOnly` operations);
+// then, with `show`, a database error is written to the error log with the label and `text` and any other
+// error is shown with `text` and its own message; the result is false. Without `show` the error is raised.
+template <class Body>
+bool runCatalogueOp(const char* operation, const char* text, bool show, bool readOnly, Body&& body) {
+    std::optional<TTransactionUse> tx;
+    auto fail = [&] {
+        if (!tx) return;
+        if (readOnly)
+            tx->commitQuietly();
+        else
+            tx->rollbackQuietly();
+    };
+    try {
+        tx.emplace(DM().IBTransactionDEF);
+        body();
+        tx->commit();
+        return true;
+    } catch (const EDatabaseError& e) {
+        fail();
+        if (!show) throw;
+        LogDbError(e, label(operation), text ? text : "");
+    } catch (const std::exception& e) {
+        fail();
+        if (!show) throw;
+        ShowErrorDetail(text ? text : "", e.what(), MsgKind::Error);
+    }
+    return false;
+}
+
+// A path as the program uses it: "\" read as "/".
+std::string normalPath(const std::string& path);
+// The same without a trailing delimiter.
+std::string normalFolder(const std::string& path);
+// The comparison form of UPPER(PasCol): the "/" form, ASCII upper-cased.
+std::string pathKey(const std::string& path);
+// The last folder name of a path (trailing delimiters ignored).
+std::string lastFolderName(const std::string& path);
+// The folder above a path (trailing delimiters ignored).
+std::string parentFolder(const std::string& path);
+// The drive letter of the server list: the first character, blank-padded to one; a character that is not
+// ASCII (the lead byte of a double-byte character) becomes a blank.
+std::string driveLetter(const std::string& path);
+// `text` with the LIKE wildcards "%" and "_" and the escape character escaped by LikeEscapeChar.
+std::string likeEscape(const std::string& text);
+// The number a folder name or text stands for; 0 when it is not one.
+int numberOf(const std::string& text);
+// Whether `inner` is `outer` or lies below it (by the paths' text, "." and ".." resolved).
+bool isSameOrInside(const std::string& inner, const std::string& outer);
+// Blank-trimmed text (half-width and full-width blanks, repeatedly).
+std::string fullTrim(const std::string& text);
+
+// The columns of a list row that exist in the statement's row, copied into `row`.
+void readColumns(const FbQuery& q, TDataListRec& row);
+
+// The list column texts of the statements.
+extern const char* const ParentColumns; // DATALIST, DATALIST_EX
+extern const char* const ChildColumns;  // CHILD_DATALIST
+extern const char* const ServerColumns; // SERVERDATALIST
+
+} // namespace morvik::dsel

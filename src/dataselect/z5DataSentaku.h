@@ -1,0 +1,221 @@
+#pragma once
+// The data catalogue controller: the one class that reads and writes the list of company data sets in the
+// system catalogue (DATALIST, DATALIST_EX, CHILD_DATALIST), the list of data areas known on shared drives
+// (SERVERDATALIST, CHILD_SERVERDATALIST), converts between a data set's registered path and the local folder
+// it is worked on in, and receives and sends shared data between a file server and the working folder.
+//
+// Every statement runs on the system catalogue connection of the database module and its transaction: an
+// operation starts the transaction when it is not active and ends it only when it started it. Operations
+// with a "show" flag report a failure themselves (error log and message) when it is set and raise it to the
+// caller when it is clear.
+//
+// Paths: inside the program "/" is the delimiter. Catalogue rows written by the accounting product hold "\"
+// (SP_DATALIST_INSERT joins its paths with "\"), so a stored path is converted when it is read, and
+// statements compare the stored path in its "/" form, whichever form the row was written in.
+
+#include "database/uAccClasses.h"
+#include "platform/DateUtil.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace morvik {
+
+class TDM;
+
+// Names of catalogue rows without data: a shared row whose server folder holds no data yet, and an area
+// added by the user.
+inline constexpr const char* EmptyAreaName = "空き領域";
+inline constexpr const char* NewAreaName = "新しい領域";
+// Rows 1 to LastFixedRec are pre-created and only ever cleared; higher numbers are added areas.
+inline constexpr int LastFixedRec = 120;
+
+// Consolidation kinds (GASSAN).
+inline constexpr int GassanNormal = 0;
+inline constexpr int GassanConsolidated = 1;
+inline constexpr int GassanBranches = 2;
+inline constexpr int GassanMember = 10;
+
+// One catalogue row (a parent of DATALIST / DATALIST_EX / SERVERDATALIST, or a member of CHILD_DATALIST /
+// CHILD_SERVERDATALIST).
+struct TDataListRec {
+    int REC = 0;
+    int ROWNO = 0; // member number from 1; 0 for a parent row
+    int GROUPID = 0;
+    std::string DATACODE;
+    std::string ENTTEXT;
+    std::string SHOUGOU;
+    int NENDO = 0;
+    std::string PeriodText; // the period text of KISHU and KIMATU
+    platform::SerialDate KISHU = 0;
+    platform::SerialDate KIMATU = 0;
+    int NETDRIVE = 0;
+    std::string PASNAME;   // registered path ("/" form); for shared data the folder on the server
+    std::string LocalPath; // the folder the data is opened in (LocalDataPath)
+    int DATATYPE = 0;
+    int CODETYPE = 0;
+    int DATALOCK = 0;
+    int KYOYULOCK = 0;
+    int TANTOU = 0;
+    int VER_MAJOR = 0;
+    int VER_MINOR1 = 0;
+    int VER_MINOR2 = 0;
+    std::string VER_TEXT;
+    int UPDATE_LOCK = 0;
+    int GASSAN = 0;
+    std::string DisplayName;
+    int DATA_STATUS = 0;
+    std::string YOBI1;
+    std::string YOBI2;
+    std::string YOBI3;
+    int SpareInt = 0;
+    std::string SpareText;
+};
+
+using TDataListArray = std::vector<TDataListRec>;
+
+// A parent row with its members.
+struct TDataSentakuRec : TDataListRec {
+    int ChildCount = 0;
+    TDataListArray Children;
+};
+
+using TDataSentakuRecArray = std::vector<TDataSentakuRec>;
+
+// Raised by the shared-data copy when the server copy cannot be taken (damaged, or the server folder is
+// unreachable); what() is the Japanese text the caller shows.
+class ESharedDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Texts of the shared-data receive and send.
+inline constexpr const char* MsgStatusCaption = "選択データの状態";
+inline constexpr const char* MsgServerUnreachable =
+    "共有サーバーが起動していない、接続が切断されている または "
+    "共有サーバー上のデータ領域が削除された可能性があります。";
+inline constexpr const char* MsgServerUnreachableStop =
+    "共有サーバーが起動していない、接続が切断されている \rまたは "
+    "共有サーバー上のデータ領域が削除された可能性があります。\r処理を中止します。";
+inline constexpr const char* MsgServerDamaged =
+    "共有サーバー上のデータが破損しているため、共有データの取得を中止します。\r"
+    "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
+inline constexpr const char* MsgSharedInUse = "共有データは現在使用されています。";
+inline constexpr const char* MsgCreateFolderFailed = "\"%s\"の作成に失敗しました。";
+inline constexpr const char* MsgServerAreaRecreated =
+    "共有サーバー上のデータ領域が削除された可能性があります。\r現在の領域設定情報でデータ領域を作成します。";
+
+class TDataSentakuListCtl {
+public:
+    TDataSentakuListCtl();
+
+    // ---- state -------------------------------------------------------------------------------------------
+    int ConnectMode = 0;         // copied from the process-wide value by the user: 0 stand-alone, 1 client
+    bool ServerListMode = false; // set by the shared data server selection only
+    bool EraMode = false;        // period texts with era names (the operator's calendar setting)
+    int RowCount = 0;
+    TDataSentakuRecArray Rows;
+    int AllChildCount = 0;
+    TDataListArray AllChildren; // every member row loaded, in load order
+    int ListFilter = 0;         // 0 all rows, 1 rows with data, 2 rows without data
+    int NendoFilter = 0;        // above 0: only that fiscal year
+    std::string ShougouFilter;  // not empty: only that company name
+    std::vector<std::string> FolderList;
+    int DataPlaceRec = 0;
+    std::string TableName;
+
+    // ---- the catalogue (Part of the data selection)
+    // -------------------------------------------------------- In client mode the place number, else 0; the
+    // table is DATALIST_EX for a place above 0, else DATALIST.
+    void SetDataPlace(int place);
+    void ClearLists();
+    // Loads Rows and AllChildren. Sort kinds: 0 the caller's own ORDER BY text, 1 number, 2 name, 3 fiscal
+    // year, 4 period start, 5 folder, 6 version, 7 data code; with 2 to 7 the rows that hold data come first.
+    // Failures are always shown; false then.
+    bool Execute(int excludeReceived, int sortKind, const std::string& ownOrderBy, bool descending);
+    // Reads one row: mode 0 by REC (and ROWNO for a member), mode 1 by path (the row's PASNAME, which may be
+    // a local working folder). True when a row was read.
+    bool GetDataListRecord(int mode, TDataListRec& row, bool show);
+    // Resolves a local working folder to the registered row: PASNAME (and REC for a working folder).
+    bool GetLocalPathToData(const std::string& path, TDataListRec& row);
+    // The registered path of a data folder, and the row's KYOYULOCK and NETDRIVE (0 for a path registered
+    // unchanged); a working copy of a shared row converts to the server folder.
+    bool ConvLocalPathToSharePath(const std::string& localPath, std::string& sharePath, int& kyoyuLock,
+                                  int& netDrive);
+    int GetRecOfPath(const std::string& path);
+    // The REC of the row registered exactly under `path`, or 0 (errors count as not found).
+    int FindRecByPath(const std::string& path);
+    // Whether the path is registered (case-insensitive).
+    bool IsDataPathToroku(const std::string& path);
+    // Highest REC + n; 0 on failure.
+    int GetDataFolderName(int n);
+    bool InsertDataListRecord(TDataListRec& row, bool show);
+    bool UpdateDataListRecord(const TDataListRec& row, int alsoName, bool show);
+    bool DeleteDataListRecord(const TDataListRec& row, bool show);
+    // Client mode: renumbers the added rows (above LastFixedRec) densely from LastFixedRec + 1. Errors are
+    // raised.
+    void CompactRecNumbers();
+    bool GetDataListChildRecord(TDataSentakuRec& row, bool show);
+    bool UpdateDataListChildRecord(const TDataListRec& child, bool show, int alsoName = 1);
+    // A parent: all its members; a member: that member. For shared data also the server list's members.
+    bool DeleteDataListChildRecord(const TDataListRec& row, bool show);
+
+    // ---- the server data list
+    // ------------------------------------------------------------------------------ Server-list mode only.
+    // Action 0 loads the list of the drive of `serverPath`; action 1 empties it and builds unsaved rows from
+    // the sub-folders of `serverPath` (members from their sub-folders).
+    bool ServerExecute(int action, const std::string& serverPath, bool descending, int sortKind);
+    bool UpdateServerDataListRecord(const TDataListRec& row, int alsoName, bool show);
+    bool UpdateServerDataListChildRecord(const TDataListRec& child, int alsoName, bool show);
+    bool DeleteServerDataListChildRecord(const TDataListRec& serverRow, bool show);
+    // The next free folder name "sv%.4d" below a share; "sv0001" when it cannot be read.
+    std::string NextServerFolderName(const std::string& sharePath, int n);
+
+    // ---- shared data -------------------------------------------------------------------------------------
+    // Fills `row` (with its members) for a working folder; 1 found, 0 not found.
+    int PrepareSharedRow(const std::string& workingFolder, TDataSentakuRec& row);
+    // Copies the server copy into the working folder: 1 received, -1 refused (in use elsewhere or damaged),
+    // 0 failed. Raises ESharedDataError for an unreachable or damaged server copy (see the copy step).
+    int ReceiveSharedData(TDataSentakuRec& row, int quiet);
+    // Copies the working copy back to the server: 1 sent, 0 not sent.
+    int SendSharedData(TDataSentakuRec& row, int quiet);
+
+    // ---- row helpers -------------------------------------------------------------------------------------
+    static void InitDataListRec(TDataListRec& row, const std::string& path);
+    static void InitDataListRec(TDataSentakuRec& row, const std::string& path);
+    void FillFromDataInfo(const TDataInfomationRec& info, TDataListRec& row) const;
+    static void NumberChildNames(TDataSentakuRec& row);
+    static void RemoveChild(TDataSentakuRec& row, int index);
+    // Names of the sub-folders of `folder` (no "." and ".."), ordered by name ignoring case.
+    static std::vector<std::string> ListSubFolderNames(const std::string& folder);
+    // Full paths of the sub-folders of the row's registered folder, or of its local folder with `local`;
+    // also kept in FolderList.
+    std::vector<std::string> ListSubFolders(const TDataListRec& row, bool local = false);
+    static std::string StatusText(int status);
+    // The folder the data is opened in: the registered path without trailing delimiter; for a shared row
+    // SysDir/%.4d of REC (a member: that folder and the last folder name of its path).
+    static std::string LocalDataPath(const TDataListRec& row);
+
+    // ---- the catalogue refresh of a data folder after its database was read
+    // ------------------------------------ Updates the folder's row (or member row) from the data set's
+    // information: code, company name, year, period, kinds, person in charge, versions, consolidation kind.
+    // Nothing when the folder is not listed.
+    bool RefreshRowFromDataInfo(const std::string& folder, const TDataInfomationRec& info, bool show);
+
+private:
+    std::string periodTextOf(platform::SerialDate from, platform::SerialDate to) const;
+    void finishListRow(TDataListRec& row) const;
+    int serverCopyFrom(const std::string& server, const std::string& work, int quiet,
+                       TDataInfomationRec& info);
+    int serverCopyTo(const std::string& server, const std::string& work, int quiet);
+};
+
+// Installs the catalogue refresh of the database module (AccDatRelease with the catalogue refresh) on `dm`:
+// a controller in the process's connection mode updates the released folder's row. `dataPlace` names the
+// data place of the operator's setting; without it the standard place is used.
+void InstallCatalogueRefresh(TDM& dm, std::function<int()> dataPlace = {});
+
+} // namespace morvik

@@ -1,0 +1,194 @@
+#pragma once
+// A private stand-alone installation for the catalogue controller's tests: the environment inside a
+// temporary folder, SysDir ".../common/TolvanZaimu/data" holding a system catalogue built from
+// sql/catalogue*.sql, a file server folder ".../server/share", recording dialogs, and the database module
+// with the catalogue connected. Data sets for the shared-data tests are folders with a stand-in database
+// file and a status file (the status file is what the transfer reads); a real company database is made only
+// where a test reads one.
+
+#include "../app/AppSandbox.h"
+#include "../support/FbFixture.h"
+#include "../support/RecordingDialogs.h"
+#include "database/DataModule.h"
+#include "database/FbQuery.h"
+#include "database/FbSqlScript.h"
+#include "dataselect/z5DataSentaku.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace morvik::test {
+
+inline const FbFixture& catalogueFixture() {
+    static const FbFixture f(
+        {FbFixture::sqlScript("catalogue.sql"), FbFixture::sqlScript("catalogue_seed.sql")});
+    return f;
+}
+
+inline const FbFixture& companyFixture() {
+    static const FbFixture f({FbFixture::sqlScript("company.sql")});
+    return f;
+}
+
+// The operator of these tests: group 10000, number 11; another computer's operator is number 22.
+inline constexpr int TestOperatorCode = 100000011;
+inline constexpr const char* TestOperatorName = "経理担当";
+inline constexpr int OtherOperatorCode = 100000022;
+
+// Builds the fixture databases once, before a sandbox points TMPDIR into its own folder: the built files are
+// cached for the whole test program and must outlive every sandbox.
+struct FixtureWarmUp {
+    FixtureWarmUp() {
+        static const bool built = [] {
+            TempDir scratch;
+            catalogueFixture().freshCopy(scratch, "c.fdb");
+            companyFixture().freshCopy(scratch, "d.fdb");
+            return true;
+        }();
+        (void)built;
+    }
+};
+
+class DselSandbox {
+public:
+    DselSandbox() {
+        namespace fs = std::filesystem;
+        TEnvironment& env = Env();
+        env.LogDir = box.dir("log");
+        env.DataDir = box.dir("common/TolvanZaimu");
+        env.SysDir = box.dir("common/TolvanZaimu/data");
+        env.WinTempDir = box.dir("tmp");
+        env.ExeDir = box.dir("install/bin");
+        env.CatalogueGroupId = 10000;
+        env.ConnectMode = 0;
+        env.ServerHost.clear();
+        env.DbUser = "TOLVAN";
+        env.DbPassword = "qopzel";
+        env.OperatorCode = TestOperatorCode;
+        env.OperatorName = TestOperatorName;
+        fs::create_directories(env.LogDir);
+        fs::create_directories(env.SysDir);
+        fs::create_directories(server());
+        catalogueFixture().freshCopy(temp, "cat/tlvaccdef.fdb");
+        fs::copy_file(temp.file("cat/tlvaccdef.fdb"), catalogue());
+        CreateDM();
+        if (!DM().fnAccDefConnected({}, true)) throw std::runtime_error("catalogue not connected");
+        exec("INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL) VALUES (10000, 11, '" +
+             std::string(TestOperatorName) + "', 9)");
+    }
+    ~DselSandbox() { FreeDM(); }
+    DselSandbox(const DselSandbox&) = delete;
+    DselSandbox& operator=(const DselSandbox&) = delete;
+
+    std::string catalogue() const { return platform::joinPath(Env().SysDir, "tlvaccdef.fdb"); }
+    std::string sysDir() const { return Env().SysDir; }
+    std::string server() const { return box.dir("server/share"); }
+    std::string work(int rec) const {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d", rec);
+        return platform::joinPath(sysDir(), name);
+    }
+
+    // Runs one statement on the catalogue in its own transaction.
+    void exec(const std::string& sql) {
+        TTransactionUse tx(DM().IBTransactionDEF);
+        FbQuery q(DM().IBTransactionDEF);
+        q.setSql(sql);
+        q.execute();
+        q.close();
+        tx.commit();
+    }
+    // The rows of a query, each row its columns as text.
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        std::vector<std::vector<std::string>> out;
+        TTransactionUse tx(DM().IBTransactionDEF);
+        FbQuery q(DM().IBTransactionDEF);
+        q.setSql(sql);
+        q.open();
+        while (q.next()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row.push_back(q.asText(i));
+            out.push_back(row);
+        }
+        q.close();
+        tx.commit();
+        return out;
+    }
+    // The first column of a query, one text per row.
+    std::vector<std::string> column(const std::string& sql) {
+        std::vector<std::string> out;
+        for (const auto& r : rows(sql))
+            out.push_back(r.at(0));
+        return out;
+    }
+    std::string value(const std::string& sql) {
+        auto c = column(sql);
+        return c.empty() ? std::string() : c.front();
+    }
+
+    // The pre-created rows 1 to n, as the accounting product makes them ("\" between SysDir and the number).
+    void precreateRows(int n) {
+        TTransactionUse tx(DM().IBTransactionDEF);
+        FbQuery q(DM().IBTransactionDEF);
+        q.setSql("SELECT REC FROM SP_DATALIST_INSERT(0,:PATH,:MAXCNT)");
+        q.setText("PATH", sysDir());
+        q.setInteger("MAXCNT", n);
+        q.open();
+        while (q.next()) {
+        }
+        q.close();
+        tx.commit();
+    }
+
+    // A data set folder as the transfer sees it: a stand-in database file and a status file.
+    void dataFolder(const std::string& folder, const TDataInfomationRec& rec,
+                    const std::string& dbBytes = "stand-in database") const {
+        writeBytes(std::filesystem::path(folder) / "tlvacc.fdb", dbBytes);
+        TDataInfomation info;
+        info.WriteIniFile(folder, "", rec);
+    }
+    static TDataInfomationRec info(const std::string& name, const std::string& shougou, int gassan = 0) {
+        TDataInfomationRec r;
+        r.DataListName = name;
+        r.Shougou = shougou;
+        r.Code = "D01";
+        r.DataType = 1;
+        r.CodeType = 1;
+        r.Nendo = 21;
+        r.Kishu = "2025/01/01";
+        r.Kimatu = "2025/12/31";
+        r.VerMajor = 9;
+        r.VerMinor1 = 3;
+        r.VerMinor2 = 1;
+        r.VerText = "11版";
+        r.GassanKbn = gassan;
+        return r;
+    }
+    // A value of a folder's status file ("<none>" when missing).
+    static std::string status(const std::string& folder, const std::string& key,
+                              const std::string& def = "<none>") {
+        platform::IniFile ini(std::filesystem::path(folder) / "tlvacc.ini");
+        return ini.readString("DATASTS", key, def);
+    }
+    static std::string bytes(const std::string& file) { return readBytes(file); }
+
+    FixtureWarmUp warmUp;
+    AppSandbox box;
+    TempDir temp;
+    RecordingDialogs dialogs;
+};
+
+// A controller in the process's connection mode.
+inline TDataSentakuListCtl controller(int mode = 0) {
+    TDataSentakuListCtl c;
+    c.ConnectMode = mode;
+    c.SetDataPlace(0);
+    return c;
+}
+
+} // namespace morvik::test
