@@ -1,5 +1,9 @@
 #include "export/MojiBunkatu.h"
 
+#include "platform/Cp932.h"
+
+#include <algorithm>
+
 namespace morvik {
 
 namespace {
@@ -64,6 +68,48 @@ void TMojiBunkatu::Split(std::string_view text) {
         }
     }
     if (items_.empty()) items_.emplace_back();
+}
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with `lead` (a stray continuation byte counts as one).
+std::size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+} // namespace
+
+void TMojiBunkatu::SplitFixed(std::string_view text, int width) {
+    items_.clear();
+    if (text.empty() || width < 1) {
+        items_.emplace_back(text);
+        return;
+    }
+    // The text stays UTF-8; each character is measured by its code-page-932 bytes (one or two; a character
+    // without a code-page-932 form is written as "?", one byte). Walking whole characters from the start
+    // is the same as scanning the code-page-932 bytes from the start, where a second byte is never taken
+    // for a lead byte.
+    const auto limit = static_cast<std::size_t>(width);
+    std::string piece;
+    std::size_t pieceBytes = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const std::size_t len = std::min(utf8Length(static_cast<unsigned char>(text[p])), text.size() - p);
+        const std::string_view ch = text.substr(p, len);
+        const std::size_t bytes = static_cast<unsigned char>(ch[0]) < 0x80 ? 1 : platform::cp932Width(ch);
+        if (pieceBytes > 0 && pieceBytes + bytes > limit) {
+            items_.push_back(std::move(piece));
+            piece.clear();
+            pieceBytes = 0;
+        }
+        piece.append(ch);
+        pieceBytes += bytes;
+        p += len;
+    }
+    items_.push_back(std::move(piece));
 }
 
 std::string TMojiBunkatu::Item(int index) const {

@@ -22,6 +22,11 @@ public:
 
     // Replaces the items by the parts of `text`. A text without parts gives one empty item.
     void Split(std::string_view text);
+    // Replaces the items by pieces of at most `width` bytes of the text's code-page-932 form, cut from the
+    // left. A double-byte character that would straddle the end of a piece starts the next piece instead,
+    // so no character is ever split; with a width of 1 such a character makes a piece of its own. An
+    // empty text gives one empty item, a width below 1 the whole text as one item.
+    void SplitFixed(std::string_view text, int width);
     // The item at `index` (0 to Count() - 1); empty for any other index.
     std::string Item(int index) const;
     void Clear() { items_.clear(); }
