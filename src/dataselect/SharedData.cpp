@@ -195,7 +195,6 @@ int TDataSentakuListCtl::serverCopyTo(const std::string& server, const std::stri
 int TDataSentakuListCtl::ReceiveSharedData(TDataSentakuRec& row, int quiet) {
     if (row.PASNAME.empty() || row.LocalPath.empty()) return 0;
     const std::string server = normalFolder(row.PASNAME);
-    const std::string work = normalFolder(row.LocalPath);
     std::unique_ptr<TDataInfomation> data = newDataInfo(ConnectMode);
 
     TDataInfomationRec info;
@@ -266,6 +265,8 @@ int TDataSentakuListCtl::ReceiveSharedData(TDataSentakuRec& row, int quiet) {
         return -1;
     }
 
+    // The working folder as the row names it now that its information is filled in.
+    const std::string work = normalFolder(row.LocalPath);
     TDataInfomationRec serverInfo;
     const int r = serverCopyFrom(server, work, quiet, serverInfo);
     if (r == -1)
@@ -307,6 +308,8 @@ int TDataSentakuListCtl::SendSharedData(TDataSentakuRec& row, int quiet) {
     if (row.PASNAME.empty() || row.LocalPath.empty()) return 0;
     const std::string server = normalFolder(row.PASNAME);
     const std::string work = normalFolder(row.LocalPath);
+    // Without a working copy there is nothing to send, and the server copy stays as it is.
+    if (!platform::directoryExists(work)) return 0;
     if (serverCopyTo(server, work, quiet) == 0) return 0;
 
     row.KYOYULOCK = 0;

@@ -54,6 +54,10 @@ struct SortCase {
     std::vector<int> expected;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CatalogueSort : public ::testing::TestWithParam<SortCase> {};
 
 // Rows 1 and 3 hold no data; 2, 4 and 5 differ in every sorted column.
@@ -91,6 +95,10 @@ struct FilterCase {
     int sortKind;
     std::vector<int> expected;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CatalogueFilter : public ::testing::TestWithParam<FilterCase> {};
 

@@ -31,6 +31,10 @@ struct ConvCase {
     int kyoyuLock;
 };
 
+void PrintTo(const ConvCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string expand(const DselSandbox& s, const std::string& p) {
     if (!p.empty() && p[0] == '~') return s.sysDir() + p.substr(1);
     if (!p.empty() && p[0] == '@') return s.server() + p.substr(1);
@@ -269,6 +273,10 @@ struct LikeCase {
     std::string parent; // below the server folder
     std::string other;  // another parent whose members must stay
 };
+
+void PrintTo(const LikeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MemberDeletion : public ::testing::TestWithParam<LikeCase> {};
 
