@@ -1019,13 +1019,16 @@ std::string TDataSentakuListCtl::LocalDataPath(const TDataListRec& row) {
 bool TDataSentakuListCtl::RefreshRowFromDataInfo(const std::string& folder, const TDataInfomationRec& info,
                                                  bool show) {
     if (ServerListMode || fullTrim(folder).empty()) return true;
-    TDataListRec row;
-    InitDataListRec(row, folder);
-    if (!GetDataListRecord(1, row, show) || row.REC <= 0) {
+    // A lookup by path also names the row of a working folder by its number; only a row that is really
+    // opened in this folder is this folder's row.
+    const std::string wanted = normalFolder(folder);
+    auto find = [&](TDataListRec& row, int gassan) {
         InitDataListRec(row, folder);
-        row.GASSAN = GassanMember;
-        if (!GetDataListRecord(1, row, show) || row.REC <= 0) return false;
-    }
+        row.GASSAN = gassan;
+        return GetDataListRecord(1, row, show) && row.REC > 0 && row.LocalPath == wanted;
+    };
+    TDataListRec row;
+    if (!find(row, GassanNormal) && !find(row, GassanMember)) return false;
     row.DATACODE = info.Code;
     row.SHOUGOU = info.Shougou;
     row.NENDO = info.Nendo;
