@@ -323,5 +323,37 @@ INSTANTIATE_TEST_SUITE_P(Names, MemberDeletion,
                                            LikeCase{"escapeCharacter", "a!b", "a!bc"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CatalogueRows, AClientDataPlaceUsesItsOwnTable) {
+    DselSandbox s;
+    s.precreateRows(2);
+    s.exec("EXECUTE PROCEDURE SP_DATAPLACEMAN_INIT('" + s.sysDir() + "')");
+    TDataSentakuListCtl standAlone = controller(0);
+    standAlone.SetDataPlace(3);
+    EXPECT_EQ(standAlone.DataPlaceRec, 0);
+    EXPECT_EQ(standAlone.TableName, "DATALIST");
+
+    TDataSentakuListCtl c = controller(1);
+    c.SetDataPlace(3);
+    EXPECT_EQ(c.TableName, "DATALIST_EX");
+    TDataListRec row;
+    TDataSentakuListCtl::InitDataListRec(row, "/srv/place3/0001");
+    row.ENTTEXT = NewAreaName;
+    ASSERT_TRUE(c.InsertDataListRecord(row, true));
+    EXPECT_EQ(row.REC, 1);
+    row.ENTTEXT = "拠点";
+    ASSERT_TRUE(c.UpdateDataListRecord(row, 1, true));
+    EXPECT_EQ(s.rows("SELECT DATAPLACEREC, REC, ENTTEXT FROM DATALIST_EX"),
+              (std::vector<std::vector<std::string>>{{"3", "1", "拠点"}}));
+    ASSERT_TRUE(c.Execute(0, 2, "", false));
+    ASSERT_EQ(c.RowCount, 1);
+    EXPECT_EQ(c.Rows[0].ENTTEXT, "拠点");
+    EXPECT_EQ(c.FindRecByPath("/srv/place3/0001"), 1);
+    EXPECT_TRUE(c.IsDataPathToroku("/SRV/PLACE3/0001"));
+    c.SetDataPlace(4);
+    EXPECT_FALSE(c.IsDataPathToroku("/srv/place3/0001"));
+    ASSERT_TRUE(c.Execute(0, 1, "", false));
+    EXPECT_EQ(c.RowCount, 0);
+}
+
 } // namespace
 } // namespace morvik::test
