@@ -9,6 +9,7 @@
 #include "dataselect/z5DataSentaku.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
+#include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -129,10 +130,11 @@ TEST(SharedDataRoundTrip, ReceiveExportAndSendTheDemoSharedDataSet) {
                  {"MORVIK_DOCUMENTS", demo.documentsDir},
                  {"MORVIK_REGISTRY", demo.registryFile}};
     child.timeoutMs = 300000;
-    const platform::ChildResult exported =
-        platform::runChild(platform::joinPath(demo.binDir, "morvik-export"), {work, output}, child);
+    const platform::ChildResult exported = platform::runChild(
+        platform::joinPath(demo.binDir, "morvik-export"), {"--data", work, "--out", output}, child);
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
-    EXPECT_TRUE(fs::is_regular_file(output)) << exported.output;
+    ASSERT_TRUE(fs::is_regular_file(output)) << exported.output;
+    EXPECT_NE(bytesOf(output).find(platform::toCp932(shared->shougou)), std::string::npos);
     EXPECT_EQ(status(work, "STATUS"), "1"); // released
     EXPECT_EQ(status(work, "SHARE_STATUS"), "2");
     session.open();
