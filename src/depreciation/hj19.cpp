@@ -6,8 +6,13 @@
 #include "depreciation/GenkaRules.h"
 #include "export/XMLSaveDoc.h"
 
+#include <bit>
+#include <charconv>
 #include <exception>
 #include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace morvik {
 namespace {
@@ -67,9 +72,89 @@ void missingAcquisitionDate(const std::string& assetName) {
     throw EDataExportError("取得年月が設定されていません。", 4, "資産名:" + assetName);
 }
 
-std::string monthsOf(const AccQuery& q, int strCol, int endCol) {
-    return std::to_string(q.asInteger(endCol) - q.asInteger(strCol) + 1);
-}
+// The texts of one schedule's rows. Names, acquisition dates, small numbers and rates repeat from asset to
+// asset: each is formatted once and its kept text shared by the rows, which saves the conversions of the
+// names to code page 932 and back as well as memory. Amounts are formatted without a temporary string.
+template <std::size_t N> class ScheduleTexts {
+public:
+    explicit ScheduleTexts(TGenkaRows<N>& rows) : rows_(rows) {}
+
+    TGenkaText text(std::string_view s) { return rows_.text(s); }
+    // Pattern "#": empty for zero.
+    TGenkaText amount(Currency c) {
+        const Currency yen = RoundCurr(1, c) / kYen;
+        return yen == 0 ? 0 : integer(yen);
+    }
+    // Pattern "0".
+    TGenkaText amount0(Currency c) { return integer(RoundCurr(1, c) / kYen); }
+    // Plain decimal.
+    TGenkaText integer(std::int64_t v) {
+        if (v < 0 || v >= kSmall) return format(v);
+        TGenkaText& t = small_[static_cast<std::size_t>(v)];
+        if (t == 0) t = format(v);
+        return t;
+    }
+    // Months of depreciation in the year.
+    TGenkaText months(const AccQuery& q, int strCol, int endCol) {
+        return integer(q.asInteger(endCol) - q.asInteger(strCol) + 1);
+    }
+    TGenkaText rate3(double v) { return rate(rates3_, v, FormatRate3); }
+    TGenkaText rate5(double v) { return rate(rates5_, v, FormatRate5); }
+    // FitBytes(name, 16).
+    TGenkaText fitted(const std::string& name) {
+        if (auto it = fitted_.find(name); it != fitted_.end()) return it->second;
+        const TGenkaText t = rows_.text(FitBytes(name, 16));
+        remember(fitted_, name, t);
+        return t;
+    }
+    // The first two pieces of SplitBytes(name, 16); the second is empty for a name of one piece.
+    std::pair<TGenkaText, TGenkaText> split(const std::string& name) {
+        if (auto it = split_.find(name); it != split_.end()) return it->second;
+        const std::vector<std::string> pieces = SplitBytes(name, 16);
+        const std::pair<TGenkaText, TGenkaText> t{rows_.text(pieces[0]),
+                                                  pieces.size() >= 2 ? rows_.text(pieces[1]) : 0};
+        remember(split_, name, t);
+        return t;
+    }
+    // Era name, era year, month and day of an acquisition date ("gg", "ee", "mm", "dd").
+    const std::array<TGenkaText, 4>& date(platform::SerialDate d) {
+        auto [it, added] = dates_.try_emplace(d);
+        if (added) {
+            const TEraDateParts p = EraDateParts(d);
+            it->second = {rows_.text(p.gg), rows_.text(p.ee), rows_.text(p.mm), rows_.text(p.dd)};
+        }
+        return it->second;
+    }
+
+private:
+    static constexpr std::int64_t kSmall = 1000;
+    // Names are remembered up to a bound: a ledger of distinct names must not grow a second copy of them.
+    static constexpr std::size_t kNamesKept = 8192;
+
+    TGenkaText format(std::int64_t v) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return rows_.text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    }
+    template <typename Format>
+    TGenkaText rate(std::unordered_map<std::uint64_t, TGenkaText>& kept, double v, Format f) {
+        auto [it, added] = kept.try_emplace(std::bit_cast<std::uint64_t>(v));
+        if (added) it->second = rows_.text(f(v));
+        return it->second;
+    }
+    template <typename Map, typename Value>
+    static void remember(Map& m, const std::string& name, const Value& v) {
+        if (m.size() >= kNamesKept) m.clear();
+        m.emplace(name, v);
+    }
+
+    TGenkaRows<N>& rows_;
+    std::array<TGenkaText, kSmall> small_{};
+    std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_;
+    std::unordered_map<std::string, TGenkaText> fitted_;
+    std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> split_;
+    std::unordered_map<platform::SerialDate, std::array<TGenkaText, 4>> dates_;
+};
 
 template <std::size_t N>
 TXmlNode writeSchedule(TXmlSaveDoc& doc, TXmlNode data, const std::string& tableName,
@@ -298,17 +383,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
 void THojinZeiGenka19DataMake::MakeTeigaku() {
     FTeigakuCodes = TeigakuCodes();
     FTeigakuRows.clear();
-    auto& R = FTeigakuRows;
-    // Rates repeat from asset to asset; their text is kept once.
-    double lastRate = 0;
-    TGenkaText lastRateText = 0;
-    auto rate3 = [&](double v) {
-        if (lastRateText == 0 || v != lastRate) {
-            lastRateText = R.text(FormatRate3(v));
-            lastRate = v;
-        }
-        return lastRateText;
-    };
+    ScheduleTexts<kTeigakuCols> T(FTeigakuRows);
     openAssets({"WHERE KS.GSHOUHOU=1"});
     AccQuery& q = query();
     q.open();
@@ -320,70 +395,65 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
     const int syouritu = c.need("SYOURITU"), kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
     const int futu = c.need("FUTUSYOUKIN"), wari = c.need("WARISYOUKIN"), kei = c.need("SYOUKINKEI");
     const int matumi = c.need("MATUMISYOUKIN");
-    const TGenkaText processed = R.text(std::to_string(FCompany.ProcessedMonths()));
+    const TGenkaText processed = T.integer(FCompany.ProcessedMonths());
+    const TGenkaText zokusei = T.text("2");
+    const TGenkaText sum2122 = T.text("(21)+(22)");
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
 
-    std::string lastKname; // account names repeat from row to row
-    TGenkaText lastKnameFit = 0;
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kTeigakuCols>& row = R.add();
-        row[0] = R.text("2");
-        std::string name = q.asText(kname);
-        if (name != lastKname || lastKnameFit == 0) {
-            lastKnameFit = R.text(FitBytes(name, 16));
-            lastKname = std::move(name);
-        }
-        row[1] = lastKnameFit;
+        TGenkaRow<kTeigakuCols>& row = FTeigakuRows.add();
+        row[0] = zokusei;
+        row[1] = T.fitted(q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        row[3] = R.text(FitBytes(assetName, 16));
+        row[3] = T.fitted(assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const TEraDateParts p = EraDateParts(date);
-        row[4] = R.text(p.gg);
-        row[5] = R.text(p.ee);
-        row[6] = R.text(p.mm);
-        row[7] = R.text(p.dd);
-        row[8] = row[4];
-        row[9] = row[5];
-        row[10] = row[6];
-        row[11] = R.text(monthsOf(q, kstr, kend));
+        const std::array<TGenkaText, 4>& p = T.date(date);
+        row[4] = p[0];
+        row[5] = p[1];
+        row[6] = p[2];
+        row[7] = p[3];
+        row[8] = p[0];
+        row[9] = p[1];
+        row[10] = p[2];
+        row[11] = T.months(q, kstr, kend);
         row[12] = processed;
-        row[13] = R.text(std::to_string(q.asInteger(taiyou)));
+        row[13] = T.integer(q.asInteger(taiyou));
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency keiV = q.asCurrency(kei);
         const Currency matumiV = q.asCurrency(matumi);
-        row[14] = R.text(FormatCurr(syutokinV));
+        row[14] = T.amount(syutokinV);
         row[16] = row[14];
-        row[17] = R.text(FormatCurr(matumiV));
+        row[17] = T.amount(matumiV);
         row[20] = row[17];
-        row[21] = R.text(FormatCurr(keiV));
-        row[23] = R.text(FormatCurr(keiV + matumiV));
+        row[21] = T.amount(keiV);
+        row[23] = T.amount(keiV + matumiV);
 
         std::size_t total = 0;
         if (date < newRulesDay()) {
             // Old straight-line method: ten and five per cent of the acquisition price.
             const Currency r10 = RoundCurr(0, MulCurr(syutokinV, 0.1L));
             const Currency r5 = RoundCurr(0, MulCurr(syutokinV, 0.05L));
-            row[24] = R.text(FormatCurr(r10));
-            row[25] = R.text(FormatCurr(r5));
+            row[24] = T.amount(r10);
+            row[25] = T.amount(r5);
             if (yearUnderNewRules && r5 >= keiV + matumiV) {
-                row[33] = R.text(FormatCurr0(keiV));
+                row[33] = T.amount0(keiV);
                 total = 33;
             } else {
-                row[26] = R.text(FormatCurr(syutokinV - r10));
-                row[27] = rate3(q.asFloat(syouritu));
-                row[28] = R.text(FormatCurr(q.asCurrency(futu)));
-                row[30] = R.text(FormatCurr(q.asCurrency(wari)));
-                row[31] = R.text("(21)+(22)");
-                row[32] = R.text(FormatCurr0(keiV));
+                row[26] = T.amount(syutokinV - r10);
+                row[27] = T.rate3(q.asFloat(syouritu));
+                row[28] = T.amount(q.asCurrency(futu));
+                row[30] = T.amount(q.asCurrency(wari));
+                row[31] = sum2122;
+                row[32] = T.amount0(keiV);
                 total = 32;
             }
         } else {
-            row[34] = R.text(FormatCurr(q.asCurrency(kisokin)));
-            row[35] = rate3(q.asFloat(syouritu));
-            row[36] = R.text(FormatCurr(q.asCurrency(futu)));
-            row[38] = R.text(FormatCurr(q.asCurrency(wari)));
-            row[39] = R.text(FormatCurr0(keiV));
+            row[34] = T.amount(q.asCurrency(kisokin));
+            row[35] = T.rate3(q.asFloat(syouritu));
+            row[36] = T.amount(q.asCurrency(futu));
+            row[38] = T.amount(q.asCurrency(wari));
+            row[39] = T.amount0(keiV);
             total = 39;
         }
         row[40] = row[total];
@@ -398,17 +468,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
 void THojinZeiGenka19DataMake::MakeTeiritu() {
     FTeirituCodes = TeirituCodes();
     FTeirituRows.clear();
-    auto& R = FTeirituRows;
-    // Rates repeat from asset to asset; their text is kept once.
-    double lastRate = 0;
-    TGenkaText lastRateText = 0;
-    auto rate3 = [&](double v) {
-        if (lastRateText == 0 || v != lastRate) {
-            lastRateText = R.text(FormatRate3(v));
-            lastRate = v;
-        }
-        return lastRateText;
-    };
+    ScheduleTexts<kTeirituCols> T(FTeirituRows);
     openAssets({"WHERE KS.GSHOUHOU=2"});
     AccQuery& q = query();
     q.open();
@@ -424,12 +484,12 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
     // Columns that older data sets do not have.
     const int teiritu250 = c.optional("TEIRITU250"), teiritu200 = c.optional("TEIRITU200");
     const int chosei = c.optional("SYUTOKUKAGAKUCHOSEI");
-    const TGenkaText processed = R.text(std::to_string(FCompany.ProcessedMonths()));
+    const TGenkaText processed = T.integer(FCompany.ProcessedMonths());
+    const TGenkaText zokusei = T.text("2");
+    const TGenkaText sum2122 = T.text("(21)+(22)");
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
     const bool yearBeforeNewRules = FCompany.KIMATU < newRulesDay();
 
-    std::string lastKname;
-    TGenkaText lastKnameFit = 0;
     for (; !q.eof(); q.next()) {
         const std::int64_t flag250 = teiritu250 >= 0 ? q.asInteger(teiritu250) : 0;
         const std::int64_t flag200 = teiritu200 >= 0 ? q.asInteger(teiritu200) : 0;
@@ -447,56 +507,51 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
             }
         }
 
-        TGenkaRow<kTeirituCols>& row = R.add();
-        row[0] = R.text("2");
-        std::string name = q.asText(kname);
-        if (name != lastKname || lastKnameFit == 0) {
-            lastKnameFit = R.text(FitBytes(name, 16));
-            lastKname = std::move(name);
-        }
-        row[1] = lastKnameFit;
+        TGenkaRow<kTeirituCols>& row = FTeirituRows.add();
+        row[0] = zokusei;
+        row[1] = T.fitted(q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        row[3] = R.text(FitBytes(assetName, 16));
+        row[3] = T.fitted(assetName);
         if (date == 0) missingAcquisitionDate(assetName);
-        const TEraDateParts p = EraDateParts(date);
-        row[4] = R.text(p.gg);
-        row[5] = R.text(p.ee);
-        row[6] = R.text(p.mm);
-        row[7] = R.text(p.dd);
-        row[8] = R.text(teiritu250 >= 0 ? std::to_string(flag250) : "0");
-        row[9] = row[4];
-        row[10] = row[5];
-        row[11] = row[6];
-        row[12] = R.text(monthsOf(q, kstr, kend));
+        const std::array<TGenkaText, 4>& p = T.date(date);
+        row[4] = p[0];
+        row[5] = p[1];
+        row[6] = p[2];
+        row[7] = p[3];
+        row[8] = T.integer(flag250); // "0" when the column does not exist
+        row[9] = p[0];
+        row[10] = p[1];
+        row[11] = p[2];
+        row[12] = T.months(q, kstr, kend);
         row[13] = processed;
         const std::int64_t life = q.asInteger(taiyou);
-        row[14] = R.text(std::to_string(life));
+        row[14] = T.integer(life);
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency kisokinV = q.asCurrency(kisokin);
         const Currency keiV = q.asCurrency(kei);
         const Currency matumiV = q.asCurrency(matumi);
-        row[15] = R.text(FormatCurr(syutokinV));
+        row[15] = T.amount(syutokinV);
         row[17] = row[15];
-        row[19] = R.text(FormatCurr(matumiV));
+        row[19] = T.amount(matumiV);
         row[22] = row[19];
-        row[23] = R.text(FormatCurr(keiV));
-        row[25] = R.text(FormatCurr(keiV + matumiV));
-        row[27] = R.text(FormatCurr(kisokinV));
+        row[23] = T.amount(keiV);
+        row[25] = T.amount(keiV + matumiV);
+        row[27] = T.amount(kisokinV);
 
         std::size_t total = 0;
         if (date < newRulesDay()) {
             // Old declining-balance method: five per cent of the acquisition price.
             const Currency r5 = RoundCurr(0, MulCurr(syutokinV, 0.05L));
-            row[28] = R.text(FormatCurr(r5));
+            row[28] = T.amount(r5);
             if (yearUnderNewRules && r5 >= keiV + matumiV) {
-                row[35] = R.text(FormatCurr0(keiV));
+                row[35] = T.amount0(keiV);
                 total = 35;
             } else {
-                row[29] = rate3(q.asFloat(syouritu));
-                row[30] = R.text(FormatCurr(q.asCurrency(futu)));
-                row[32] = R.text(FormatCurr(q.asCurrency(wari)));
-                row[33] = R.text("(21)+(22)");
-                row[34] = R.text(FormatCurr0(keiV));
+                row[29] = T.rate3(q.asFloat(syouritu));
+                row[30] = T.amount(q.asCurrency(futu));
+                row[32] = T.amount(q.asCurrency(wari));
+                row[33] = sum2122;
+                row[34] = T.amount0(keiV);
                 total = 34;
             }
         } else {
@@ -509,20 +564,20 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
             if (flag200 == 1) {
                 const Currency choseiV = chosei >= 0 ? q.asCurrency(chosei) : 0;
                 guarantee = RoundCurr(0, MulCurr(choseiV, g));
-                row[18] = R.text(FormatCurr(syutokinV - choseiV));
+                row[18] = T.amount(syutokinV - choseiV);
             }
-            row[37] = rate3(rateV);
-            row[39] = R.text(FormatCurr(RoundCurr(0, beforeAdjust)));
-            row[40] = R.text(FormatRate5(g));
-            row[41] = R.text(FormatCurr(RoundCurr(0, guarantee)));
+            row[37] = T.rate3(rateV);
+            row[39] = T.amount(RoundCurr(0, beforeAdjust));
+            row[40] = T.rate5(g);
+            row[41] = T.amount(RoundCurr(0, guarantee));
             if (guarantee > beforeAdjust) {
-                row[42] = R.text(q.asInteger(isInput) == 1 ? FormatCurr(q.asCurrency(kaiteiInput))
-                                                           : FormatCurr(q.asCurrency(kaitei)));
-                row[43] = R.text(FormatRate3(k));
-                row[44] = R.text(FormatCurr(q.asCurrency(futu)));
+                row[42] =
+                    T.amount(q.asInteger(isInput) == 1 ? q.asCurrency(kaiteiInput) : q.asCurrency(kaitei));
+                row[43] = T.rate3(k);
+                row[44] = T.amount(q.asCurrency(futu));
             }
-            row[46] = R.text(FormatCurr(q.asCurrency(wari)));
-            row[47] = R.text(FormatCurr0(keiV));
+            row[46] = T.amount(q.asCurrency(wari));
+            row[47] = T.amount0(keiV);
             total = 47;
         }
         row[48] = row[total];
@@ -537,7 +592,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
 void THojinZeiGenka19DataMake::MakeKintou() {
     FKintouCodes = KintouCodes();
     FKintouRows.clear();
-    auto& R = FKintouRows;
+    ScheduleTexts<kKintouCols> T(FKintouRows);
     openAssets({"WHERE KS.GSHOUHOU=3"});
     AccQuery& q = query();
     q.open();
@@ -547,23 +602,24 @@ void THojinZeiGenka19DataMake::MakeKintou() {
     const int kname = c.need("KNAME"), meisyou = c.need("MEISYOU"), syutodate = c.need("SYUTODATE");
     const int kisokin = c.need("KISOKIN"), taiyou = c.need("TAIYOUYY"), kei = c.need("SYOUKINKEI");
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
+    const TGenkaText zokusei = T.text("1");
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kKintouCols>& row = R.add();
-        row[0] = R.text("1");
-        row[1] = R.text(FitBytes(q.asText(kname), 16));
+        TGenkaRow<kKintouCols>& row = FKintouRows.add();
+        row[0] = zokusei;
+        row[1] = T.fitted(q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        row[3] = R.text(FitBytes(assetName, 16));
+        row[3] = T.fitted(assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const TEraDateParts p = EraDateParts(date);
-        row[4] = R.text(p.gg);
-        row[5] = R.text(p.ee);
-        row[6] = R.text(p.mm);
-        row[7] = R.text(FormatCurr(q.asCurrency(kisokin)));
-        row[8] = R.text(std::to_string(q.asInteger(taiyou) * 12));
-        row[9] = R.text(monthsOf(q, kstr, kend));
-        row[10] = R.text(FormatCurr(q.asCurrency(kei)));
+        const std::array<TGenkaText, 4>& p = T.date(date);
+        row[4] = p[0];
+        row[5] = p[1];
+        row[6] = p[2];
+        row[7] = T.amount(q.asCurrency(kisokin));
+        row[8] = T.integer(q.asInteger(taiyou) * 12);
+        row[9] = T.months(q, kstr, kend);
+        row[10] = T.amount(q.asCurrency(kei));
         row[11] = row[10];
     }
     q.close();
@@ -574,7 +630,7 @@ void THojinZeiGenka19DataMake::MakeKintou() {
 void THojinZeiGenka19DataMake::MakeIkkatu() {
     FIkkatuCodes = IkkatuCodes();
     FIkkatuRows.clear();
-    auto& R = FIkkatuRows;
+    ScheduleTexts<kIkkatuCols> T(FIkkatuRows);
     FIkkatuToukiCodes = IkkatuToukiCodes();
     openAssets({"WHERE KS.GSHOUHOU=4"});
     AccQuery& q = query();
@@ -587,12 +643,12 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 
     Currency total = 0;
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kIkkatuCols>& row = R.add();
+        TGenkaRow<kIkkatuCols>& row = FIkkatuRows.add();
         const Currency kisokinV = q.asCurrency(kisokin);
         total += kisokinV;
-        row[6] = R.text(FormatCurr(kisokinV));
-        row[7] = R.text(monthsOf(q, kstr, kend));
-        row[8] = R.text(FormatCurr(q.asCurrency(kei)));
+        row[6] = T.amount(kisokinV);
+        row[7] = T.months(q, kstr, kend);
+        row[8] = T.amount(q.asCurrency(kei));
         row[9] = row[8];
     }
     q.close();
@@ -610,7 +666,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 void THojinZeiGenka19DataMake::MakeShougaku() {
     FShougakuCodes = ShougakuCodes();
     FShougakuRows.clear();
-    auto& R = FShougakuRows;
+    ScheduleTexts<kShougakuCols> T(FShougakuRows);
     AccQuery& q = query();
     q.close();
     q.clearSql();
@@ -629,23 +685,18 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
     const int syutokin = c.need("SYUTOKIN");
 
     // A name of more than two pieces keeps its first two rather than losing the whole name.
-    auto putName = [&R](const std::string& text, TGenkaText& first, TGenkaText& second) {
-        std::vector<std::string> pieces = SplitBytes(text, 16);
-        first = R.text(pieces[0]);
-        if (pieces.size() >= 2) second = R.text(pieces[1]);
-    };
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kShougakuCols>& row = R.add();
-        putName(q.asText(kname), row[0], row[1]);
+        TGenkaRow<kShougakuCols>& row = FShougakuRows.add();
+        std::tie(row[0], row[1]) = T.split(q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        putName(assetName, row[6], row[7]);
+        std::tie(row[6], row[7]) = T.split(assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const TEraDateParts p = EraDateParts(date);
-        row[9] = R.text(p.gg);
-        row[10] = R.text(p.ee);
-        row[11] = R.text(p.mm);
-        row[12] = R.text(FormatCurr(q.asCurrency(syutokin)));
+        const std::array<TGenkaText, 4>& p = T.date(date);
+        row[9] = p[0];
+        row[10] = p[1];
+        row[11] = p[2];
+        row[12] = T.amount(q.asCurrency(syutokin));
         row[14] = row[12];
     }
     q.close();
@@ -656,7 +707,7 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 void THojinZeiGenka19DataMake::MakeLease() {
     FLeaseCodes = LeaseCodes();
     FLeaseRows.clear();
-    auto& R = FLeaseRows;
+    ScheduleTexts<kLeaseCols> T(FLeaseRows);
     openAssets({"WHERE KS.GSHOUHOU=6"});
     AccQuery& q = query();
     q.open();
@@ -666,31 +717,32 @@ void THojinZeiGenka19DataMake::MakeLease() {
     const int kname = c.need("KNAME"), meisyou = c.need("MEISYOU"), syutodate = c.need("SYUTODATE");
     const int syutokin = c.need("SYUTOKIN"), zanka = c.need("ZANKAHOSYOUGAKU"), taiyou = c.need("TAIYOUYY");
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND"), futu = c.need("FUTUSYOUKIN");
+    const TGenkaText zokusei = T.text("1");
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kLeaseCols>& row = R.add();
-        row[0] = R.text("1");
-        row[1] = R.text(FitBytes(q.asText(kname), 16));
+        TGenkaRow<kLeaseCols>& row = FLeaseRows.add();
+        row[0] = zokusei;
+        row[1] = T.fitted(q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        row[3] = R.text(FitBytes(assetName, 16));
+        row[3] = T.fitted(assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const TEraDateParts p = EraDateParts(date);
-        row[4] = R.text(p.gg);
-        row[5] = R.text(p.ee);
-        row[6] = R.text(p.mm);
-        row[7] = R.text(p.dd);
-        row[8] = row[4];
-        row[9] = row[5];
-        row[10] = row[6];
+        const std::array<TGenkaText, 4>& p = T.date(date);
+        row[4] = p[0];
+        row[5] = p[1];
+        row[6] = p[2];
+        row[7] = p[3];
+        row[8] = p[0];
+        row[9] = p[1];
+        row[10] = p[2];
         const Currency syutokinV = q.asCurrency(syutokin);
         const Currency zankaV = q.asCurrency(zanka);
-        row[29] = R.text(FormatCurr(syutokinV));
-        row[30] = R.text(FormatCurr(zankaV));
-        row[31] = R.text(FormatCurr(syutokinV - zankaV));
-        row[37] = R.text(std::to_string(q.asInteger(taiyou)));
-        row[38] = R.text(monthsOf(q, kstr, kend));
-        row[39] = R.text(FormatCurr(q.asCurrency(futu)));
+        row[29] = T.amount(syutokinV);
+        row[30] = T.amount(zankaV);
+        row[31] = T.amount(syutokinV - zankaV);
+        row[37] = T.integer(q.asInteger(taiyou));
+        row[38] = T.months(q, kstr, kend);
+        row[39] = T.amount(q.asCurrency(futu));
     }
     q.close();
     if (!FLeaseRows.empty()) FStatus = kGenkaMade;
