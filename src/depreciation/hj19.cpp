@@ -118,12 +118,13 @@ public:
     }
     // Era name, era year, month and day of an acquisition date ("gg", "ee", "mm", "dd").
     const std::array<TGenkaText, 4>& date(platform::SerialDate d) {
-        auto [it, added] = dates_.try_emplace(d);
-        if (added) {
+        // A slot per day of an eleven-year window; a date sharing the slot of another is formatted anew.
+        DateSlot& slot = dates_[static_cast<std::size_t>(static_cast<unsigned>(d) % kDateSlots)];
+        if (!slot.used || slot.date != d) {
             const TEraDateParts p = EraDateParts(d);
-            it->second = {rows_.text(p.gg), rows_.text(p.ee), rows_.text(p.mm), rows_.text(p.dd)};
+            slot = {d, true, {rows_.text(p.gg), rows_.text(p.ee), rows_.text(p.mm), rows_.text(p.dd)}};
         }
-        return it->second;
+        return slot.parts;
     }
 
 private:
@@ -153,7 +154,13 @@ private:
     std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_;
     std::unordered_map<std::string, TGenkaText> fitted_;
     std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> split_;
-    std::unordered_map<platform::SerialDate, std::array<TGenkaText, 4>> dates_;
+    struct DateSlot {
+        platform::SerialDate date = 0;
+        bool used = false;
+        std::array<TGenkaText, 4> parts{};
+    };
+    static constexpr std::size_t kDateSlots = 4096;
+    std::vector<DateSlot> dates_ = std::vector<DateSlot>(kDateSlots);
 };
 
 template <std::size_t N>
