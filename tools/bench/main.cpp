@@ -60,6 +60,13 @@ double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// Processor time of the whole process (every thread, the embedded database engine's included).
+double cpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 FbConnectParams connectParams() {
     FbConnectParams p;
     p.userName = DefaultDbUser;
@@ -108,17 +115,19 @@ int childExport(const std::string& exePath, const std::string& folder, const std
     o.DataFolder = folder;
     o.OutFile = out;
     Clock::time_point start;
-    double seconds = 0;
+    double seconds = 0, cpuStart = 0, cpu = 0;
     long rssBefore = 0, peak = 0, startPeak = 0;
     bool peakReset = false;
     o.BeforeFinish = [&] {
         startPeak = statusKb("VmHWM");
         rssBefore = statusKb("VmRSS");
         peakReset = resetPeak();
+        cpuStart = cpuSeconds();
         start = Clock::now();
     };
     o.AfterFinish = [&] {
         seconds = secondsSince(start);
+        cpu = cpuSeconds() - cpuStart;
         peak = statusKb("VmHWM");
     };
     const int code = RunBatchExport(o);
@@ -128,10 +137,11 @@ int childExport(const std::string& exePath, const std::string& folder, const std
             std::fprintf(stderr, "%s\n", displayText(t).c_str());
         return code;
     }
-    std::printf("seconds=%.6f rss_before_kb=%ld finish_peak_kb=%ld peak_reset=%d process_peak_kb=%ld "
-                "file_bytes=%lld\n",
-                seconds, rssBefore, peak, peakReset ? 1 : 0, std::max({startPeak, peak, statusKb("VmHWM")}),
-                static_cast<long long>(fs::file_size(out)));
+    std::printf(
+        "seconds=%.6f cpu=%.6f rss_before_kb=%ld finish_peak_kb=%ld peak_reset=%d process_peak_kb=%ld "
+        "file_bytes=%lld\n",
+        seconds, cpu, rssBefore, peak, peakReset ? 1 : 0, std::max({startPeak, peak, statusKb("VmHWM")}),
+        static_cast<long long>(fs::file_size(out)));
     return 0;
 }
 
@@ -214,6 +224,7 @@ int childFetch(const std::string& folder) {
     const long startPeak = statusKb("VmHWM");
     const long rssBefore = statusKb("VmRSS");
     const bool peakReset = resetPeak();
+    const double cpuStart = cpuSeconds();
     const Clock::time_point start = Clock::now();
     tx.begin();
     FbQuery q(tx);
@@ -264,11 +275,12 @@ int childFetch(const std::string& folder) {
     }
     tx.commit();
     const double seconds = secondsSince(start);
+    const double cpu = cpuSeconds() - cpuStart;
     const long peak = statusKb("VmHWM");
     std::printf(
-        "seconds=%.6f rss_before_kb=%ld finish_peak_kb=%ld peak_reset=%d process_peak_kb=%ld rows=%lld "
-        "sink=%lld\n",
-        seconds, rssBefore, peak, peakReset ? 1 : 0, std::max(startPeak, peak), rows, sink);
+        "seconds=%.6f cpu=%.6f rss_before_kb=%ld finish_peak_kb=%ld peak_reset=%d process_peak_kb=%ld "
+        "rows=%lld sink=%lld\n",
+        seconds, cpu, rssBefore, peak, peakReset ? 1 : 0, std::max(startPeak, peak), rows, sink);
     db.detach();
     return 0;
 }
@@ -279,8 +291,8 @@ int childFetch(const std::string& folder) {
 struct RunFigures {
     bool ok = false;
     double seconds = 0;
-    long rssBeforeKb = 0;   // resident set when the timed part began
-    long finishPeakKb = 0;  // peak resident set during the timed part
+    double cpu = 0;
+    long growthKb = 0;      // resident set gained during the timed part (its peak above its start)
     long processPeakKb = 0; // peak resident set of the whole child
     long long fileBytes = 0;
     std::string output;
@@ -332,30 +344,29 @@ RunFigures runChild(const std::vector<std::string>& args) {
     f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && kv.count("seconds");
     if (!f.ok) return f;
     f.seconds = std::strtod(kv["seconds"].c_str(), nullptr);
-    f.rssBeforeKb = std::strtol(kv["rss_before_kb"].c_str(), nullptr, 10);
-    f.finishPeakKb =
+    f.cpu = std::strtod(kv["cpu"].c_str(), nullptr);
+    const long finishPeak =
         kv["peak_reset"] == "1" ? std::strtol(kv["finish_peak_kb"].c_str(), nullptr, 10) : f.processPeakKb;
+    f.growthKb = finishPeak - std::strtol(kv["rss_before_kb"].c_str(), nullptr, 10);
     if (kv.count("process_peak_kb"))
         f.processPeakKb = std::strtol(kv["process_peak_kb"].c_str(), nullptr, 10);
     if (kv.count("file_bytes")) f.fileBytes = std::strtoll(kv["file_bytes"].c_str(), nullptr, 10);
     return f;
 }
 
-// The best of the repeats: the shortest time; the memory of the largest peak seen.
+// The best of the repeats: the shortest times; the largest memory figures seen.
 RunFigures best(const std::vector<RunFigures>& runs) {
     RunFigures b;
     for (const RunFigures& r : runs) {
         if (!r.ok) continue;
-        if (!b.ok || r.seconds < b.seconds) {
-            const long finishPeak = std::max(b.finishPeakKb, r.finishPeakKb);
-            const long processPeak = std::max(b.processPeakKb, r.processPeakKb);
+        if (!b.ok) {
             b = r;
-            b.finishPeakKb = finishPeak;
-            b.processPeakKb = processPeak;
-        } else {
-            b.finishPeakKb = std::max(b.finishPeakKb, r.finishPeakKb);
-            b.processPeakKb = std::max(b.processPeakKb, r.processPeakKb);
+            continue;
         }
+        b.seconds = std::min(b.seconds, r.seconds);
+        b.cpu = std::min(b.cpu, r.cpu);
+        b.growthKb = std::max(b.growthKb, r.growthKb);
+        b.processPeakKb = std::max(b.processPeakKb, r.processPeakKb);
     }
     return b;
 }
@@ -470,6 +481,8 @@ int parent(const std::vector<std::string>& args) {
         std::vector<RunFigures> exports, fetches;
         for (int r = 0; r < repeat; ++r) {
             fetches.push_back(runChild({"--child-fetch", folder}));
+            // Every run writes a new file: replacing the previous run's file would add its deletion.
+            fs::remove(folder + "/rc25.xml");
             exports.push_back(runChild({"--child-export", exe, folder, folder + "/rc25.xml"}));
             if (!fetches.back().ok || !exports.back().ok) {
                 std::fprintf(stderr, "morvik-bench: a run for %lld assets failed\n%s%s", n,
@@ -482,20 +495,23 @@ int parent(const std::vector<std::string>& args) {
     }
 
     std::printf("\nbest of %d runs; memory is the peak resident set (MB)\n", repeat);
-    std::printf("%9s %9s %9s %6s %11s %11s %11s %11s %11s %8s\n", "assets", "export s", "fetch s", "ratio",
-                "export peak", "fetch peak", "export grow", "fetch grow", "grow/asset", "file MB");
+    std::printf("%9s %9s %9s %6s %8s %8s %6s %11s %11s %11s %11s %11s %8s\n", "assets", "export s", "fetch s",
+                "ratio", "exp cpu", "fet cpu", "ratio", "export peak", "fetch peak", "export grow",
+                "fetch grow", "grow/asset", "file MB");
     for (const Row& r : rows) {
-        const long exportGrowth = r.exp.finishPeakKb - r.exp.rssBeforeKb;
-        const long fetchGrowth = r.fetch.finishPeakKb - r.fetch.rssBeforeKb;
-        std::printf("%9lld %9.3f %9.3f %6.2f %11.1f %11.1f %11.1f %11.1f %9.2fKB %8.1f\n", r.n, r.exp.seconds,
-                    r.fetch.seconds, r.exp.seconds / r.fetch.seconds, r.exp.processPeakKb / 1024.0,
+        const long exportGrowth = r.exp.growthKb;
+        const long fetchGrowth = r.fetch.growthKb;
+        std::printf("%9lld %9.3f %9.3f %6.2f %8.3f %8.3f %6.2f %11.1f %11.1f %11.1f %11.1f %9.2fKB %8.1f\n",
+                    r.n, r.exp.seconds, r.fetch.seconds, r.exp.seconds / r.fetch.seconds, r.exp.cpu,
+                    r.fetch.cpu, r.exp.cpu / r.fetch.cpu, r.exp.processPeakKb / 1024.0,
                     r.fetch.processPeakKb / 1024.0, exportGrowth / 1024.0, fetchGrowth / 1024.0,
                     static_cast<double>(exportGrowth) / static_cast<double>(r.n),
                     static_cast<double>(r.exp.fileBytes) / (1024.0 * 1024.0));
     }
     std::printf(
         "\nexport s: Finish (header, schedules, save) on the batch road; fetch s: the six statements in a "
-        "bare loop.\npeak: the child process's peak resident set; grow: the resident set gained during the "
+        "bare loop; cpu: the processor time of the same.\npeak: the child process's peak resident set; grow: "
+        "the resident set gained during the "
         "timed part.\n");
     return 0;
 }
