@@ -222,50 +222,106 @@ public:
     XmlSink(const XmlSink&) = delete;
     XmlSink& operator=(const XmlSink&) = delete;
 
-    void put(std::string_view utf8) {
+    // Converts `text` to the file's bytes in its own storage (code page 932 is never longer than UTF-8)
+    // and hands them on.
+    void put(std::string& text) {
         if (!cp932_) {
-            write(utf8);
+            write(text);
             return;
         }
-        std::size_t i = asciiRun(utf8, 0);
-        if (i == utf8.size()) { // the usual piece: tags and numbers only
-            write(utf8);
+        std::size_t i = asciiRun(text, 0);
+        if (i == text.size()) { // the usual piece: tags and numbers only
+            write(text);
             return;
         }
-        out_.assign(utf8.data(), i);
-        while (i < utf8.size()) {
+        char* const p = text.data();
+        std::size_t out = i;
+        while (i < text.size()) {
             std::size_t j = i;
-            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) >= 0x80)
+            while (j < text.size() && static_cast<unsigned char>(p[j]) >= 0x80)
                 ++j;
-            convert(utf8.substr(i, j - i));
-            i = asciiRun(utf8, j);
-            out_.append(utf8.data() + j, i - j);
+            out = convert(p, i, j, out);
+            i = asciiRun(text, j);
+            std::memmove(p + out, p + j, i - j);
+            out += i - j;
         }
-        write(out_);
+        write(std::string_view(p, out));
     }
 
 protected:
     virtual void write(std::string_view bytes) = 0;
 
 private:
-    void convert(std::string_view run) {
-        char* src = const_cast<char*>(run.data());
-        std::size_t srcLeft = run.size();
-        char buf[1024];
-        while (srcLeft > 0) {
-            char* dst = buf;
-            std::size_t dstLeft = sizeof buf;
-            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            int err = errno;
-            out_.append(buf, static_cast<std::size_t>(dst - buf));
-            if (rc == static_cast<std::size_t>(-1) && err != E2BIG)
-                throw EXmlSaveError("Shift_JIS で表せない文字があるため、ファイルを保存できません。");
+    // Code page 932 of each character met so far, looked up by code point: 0 not yet known, kUnmapped no
+    // code page 932 form, 0x01nn the single byte nn, otherwise the two bytes. A file has few distinct
+    // characters, so each is converted once.
+    static constexpr std::uint16_t kUnmapped = 0xFFFF;
+
+    [[noreturn]] static void unmapped() {
+        throw EXmlSaveError("Shift_JIS で表せない文字があるため、ファイルを保存できません。");
+    }
+
+    std::uint16_t lookup(std::uint32_t cp, const char* utf8, std::size_t len) {
+        if (cp >= 0x10000) return kUnmapped;
+        std::uint16_t& v = codes_[cp];
+        if (v != 0) return v;
+        char in[4];
+        std::memcpy(in, utf8, len);
+        char outBytes[8];
+        char* src = in;
+        char* dst = outBytes;
+        std::size_t srcLeft = len, dstLeft = sizeof outBytes;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+        const std::size_t n = static_cast<std::size_t>(dst - outBytes);
+        if (rc == static_cast<std::size_t>(-1) || srcLeft != 0 || n == 0 || n > 2)
+            v = kUnmapped;
+        else if (n == 1)
+            v = static_cast<std::uint16_t>(0x0100 | static_cast<unsigned char>(outBytes[0]));
+        else
+            v = static_cast<std::uint16_t>(static_cast<unsigned char>(outBytes[0]) << 8 |
+                                           static_cast<unsigned char>(outBytes[1]));
+        return v;
+    }
+
+    // Converts the non-ASCII characters p[from, to) and writes their bytes from p[out] on; returns the new
+    // end. The text is valid UTF-8 (every text was checked when it was added).
+    std::size_t convert(char* p, std::size_t from, std::size_t to, std::size_t out) {
+        if (codes_.empty()) codes_.assign(0x10000, 0);
+        std::size_t i = from;
+        while (i < to) {
+            const auto c0 = static_cast<unsigned char>(p[i]);
+            std::size_t len = 0;
+            std::uint32_t cp = 0;
+            if (c0 >= 0xF0) {
+                len = 4;
+                cp = c0 & 0x07u;
+            } else if (c0 >= 0xE0) {
+                len = 3;
+                cp = c0 & 0x0Fu;
+            } else {
+                len = 2;
+                cp = c0 & 0x1Fu;
+            }
+            if (i + len > to) unmapped();
+            for (std::size_t k = 1; k < len; ++k)
+                cp = cp << 6 | (static_cast<unsigned char>(p[i + k]) & 0x3Fu);
+            const std::uint16_t v = lookup(cp, p + i, len);
+            if (v == kUnmapped) unmapped();
+            i += len;
+            if ((v >> 8) == 0x01) {
+                p[out++] = static_cast<char>(v & 0xFF);
+            } else {
+                p[out++] = static_cast<char>(v >> 8);
+                p[out++] = static_cast<char>(v & 0xFF);
+            }
         }
+        return out;
     }
 
     bool cp932_;
     iconv_t cd_{};
-    std::string out_;
+    std::vector<std::uint16_t> codes_;
 };
 
 } // namespace detail
