@@ -793,13 +793,17 @@ TEST_F(FbLedgerExport, FailedSaveKeepsTheExistingFile) {
     company(D(2023, 4, 1), D(2024, 3, 31));
     add({LedgerAsset{}});
     writeBytes(out(), "previous file");
-    komonsaki = "株式会社\xF0\x9F\x98\x80";
-    const TFinishResult r = finish(out());
-    EXPECT_EQ(r.Outcome, kExportFailed);
-    ASSERT_TRUE(r.Error);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportFailed});
-    EXPECT_EQ(readBytes(out()), "previous file");
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.file("out")), fs::directory_iterator()), 1);
+    for (const char* name : {"株式会社\xF0\x9F\x98\x80", "Café ｶﾌｪ"}) {
+        SCOPED_TRACE(name);
+        dialogs.clear();
+        komonsaki = name;
+        const TFinishResult r = finish(out());
+        EXPECT_EQ(r.Outcome, kExportFailed);
+        ASSERT_TRUE(r.Error);
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportFailed});
+        EXPECT_EQ(readBytes(out()), "previous file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.file("out")), fs::directory_iterator()), 1);
+    }
 
     komonsaki = "株式会社テスト";
     dialogs.clear();
