@@ -278,6 +278,50 @@ public:
     bool RestoreFDBTool(const std::string& host, bool keepIndexesActive, const std::string& backupFile,
                         const std::string& databaseFile);
 
+    // ==== opening a company's data (defined in DataModuleOpen.cpp) ====
+    // After the login: the operator's settings SysDef() (creating the SYSDEF row with its defaults on the
+    // first login), the era list, and at the end the removal of the operator's login entry. fnPutSysDef
+    // saves the settings a screen changed.
+    bool fnGetSysDef();
+    bool fnPutSysDef();
+    // The era list from GENGO, newest first; the built-in list when GENGO gives nothing. Errors are silent.
+    void LoadEraList();
+    void DeleteLogonInfo();
+    // Fills AccInf() from the open company database; false when it cannot be read (the reason is reported).
+    bool fnGetAccInfo();
+    // The open company's kind and the operator's rights on it.
+    bool IsClinicData() const;
+    bool HasAllDataRight() const;
+    // Whether the operator may open the connected data. Database errors are passed on.
+    bool HasDataRight();
+    // "%d.%d.%d" of ACCVERSION row 1 of the connected data; "0.0.0" when there is none or on failure.
+    std::string fnGetDataBaseVer();
+    // The tax-excluded flag and the company's tax kind, passed through unchanged whatever the settings.
+    static int PassThroughTaxFlag(int value) { return value; }
+    static int PassThroughTaxKind(int value) { return value; }
+
+    // Typed settings of the system catalogue (SYSREG) for an operator code. Reading creates a missing
+    // setting with its default; writing only updates. Both report their own failures and answer false,
+    // leaving `value` as it was.
+    bool funcGetSysReg(const std::string& name, const std::string& typeWord, TRegValue& value, int opCode,
+                       const std::string& defaultText);
+    bool funcPutSysReg(const std::string& name, const std::string& typeWord, int opCode,
+                       const TRegValue& value);
+    // The same for OperatorCode.
+    bool GetSysRegOwn(const std::string& name, const std::string& typeWord, TRegValue& value,
+                      const std::string& defaultText);
+    bool PutSysRegOwn(const std::string& name, const std::string& typeWord, const TRegValue& value);
+
+    // A new query (statement) owned by the caller: on the system catalogue for the target "ACCDEF", else on
+    // the company database, in IBTransactionDATSS with `snapshot`.
+    std::unique_ptr<FbQuery> NewAccQuery(const std::string& target, bool snapshot);
+    std::unique_ptr<FbQuery> NewAccStatement(const std::string& target, bool snapshot);
+
+    // Stores the record's data list name (ACCDEF1 ENTTEXT when blank) and update lock in the folder's
+    // ACCDEF1.
+    void UpdateDataInfomation(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
+    // ==== end of opening a company's data ====
+
 private:
     class DataInfoAdapter;
     std::unique_ptr<DataInfoAdapter> dataInfo_;
