@@ -20,8 +20,21 @@ TGenkaCompanyValues MakeGenkaCompanyValues(platform::SerialDate kishu, platform:
     return v;
 }
 
-// >>> The single point to replace (see the header).
+TGenkaCompanyValues GenkaCompanyValuesOf(const TACCINF& inf) {
+    TGenkaCompanyValues v;
+    v.KISHU = inf.KISHU;
+    v.KIMATU = inf.KIMATU;
+    v.KAISI = inf.KAISI;
+    v.SIME = inf.SIME;
+    v.SDAI_HASUU1 = inf.SDAI_HASUU1;
+    v.MonthsToKaisi = inf.Months.MonthsToKaisi;
+    v.MonthsToKimatu = inf.Months.MonthsToKimatu;
+    return v;
+}
+
 TGenkaCompanyValues LoadGenkaCompanyValues(AccQuery& query) {
+    const TACCINF& inf = AccInf();
+    if (inf.KISHU != 0) return GenkaCompanyValuesOf(inf);
     query.close();
     query.setSql({"SELECT KISHU,KIMATU,KAISI,SIME,SDAI_HASUU1 FROM ACCDEF1"});
     query.open();

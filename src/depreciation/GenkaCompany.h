@@ -1,10 +1,11 @@
 #pragma once
 // The values of the selected company that the depreciation schedules need.
 //
-// They are read here from the company database on their own. The company information record of the
-// database layer holds the same values once the data set is open; LoadGenkaCompanyValues is the single
-// point to replace when the schedules take them from that record instead.
+// They come from the company information record TACCINF, which the database module fills when the data
+// set is opened (fnGetAccInfo), with its month counts. The schedules can also run on a company query of
+// their own without an opened data set (a tool, a test); they then read the few columns from ACCDEF1.
 
+#include "database/AccInfo.h"
 #include "depreciation/AccQuery.h"
 #include "platform/DateUtil.h"
 
@@ -30,9 +31,12 @@ TGenkaCompanyValues MakeGenkaCompanyValues(platform::SerialDate kishu, platform:
                                            platform::SerialDate kaisi, std::int32_t sime,
                                            std::int32_t sdaiHasuu1);
 
-// >>> The single point to replace: reads ACCDEF1 of the open company database through `query` (in the
-// running company-data transaction). Raises EDatabaseError on a database failure and std::runtime_error
-// when ACCDEF1 has no row.
+// The values of an opened company's information record, with its month counts.
+TGenkaCompanyValues GenkaCompanyValuesOf(const TACCINF& inf);
+
+// The values of the company the schedules work on: those of AccInf() when it holds an opened company (a
+// first day is set); otherwise ACCDEF1 read through `query` (in the running company-data transaction),
+// which raises EDatabaseError on a database failure and std::runtime_error when ACCDEF1 has no row.
 TGenkaCompanyValues LoadGenkaCompanyValues(AccQuery& query);
 
 } // namespace morvik
