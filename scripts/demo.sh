@@ -26,7 +26,8 @@ mkdir -p "$demo/out"
 echo
 echo "Exporting the demo corporation (株式会社みなと精機 第32期) ..."
 set +e
-"$demo/bin/morvik-export" --data "$data" --out "$out"
+# The demo's administrator logs in; the password goes through the standard input, never the command line.
+printf '%s\n' 'kanri-2025' | "$demo/bin/morvik-export" --data "$data" --out "$out" --operator 10 --password-stdin
 status=$?
 set -e
 if [ "$status" -ne 0 ]; then

@@ -1,6 +1,7 @@
 #include "app/ExportRun.h"
 
 #include "app/AppInfo.h"
+#include "app/AppUtil.h"
 #include "app/Environment.h"
 #include "app/Startup.h"
 #include "controls/Dialogs.h"
@@ -11,6 +12,8 @@
 #include "depreciation/hj19.h"
 #include "export/ComDataExp.h"
 #include "export/XMLSaveDoc.h"
+#include "login/LocalIni.h"
+#include "login/LogonCore.h"
 #include "platform/Paths.h"
 
 #include <filesystem>
@@ -26,7 +29,6 @@ namespace fs = std::filesystem;
 const char* const MsgDataFolderMissing = "データフォルダが見つかりません。\r";
 const char* const MsgExportFileMissing =
     "中間ファイル名が指定されていません。\r出力先のファイル名を指定してください。\r";
-const char* const MsgSelectedDataUnreadable = "選択されたデータの基本情報を取得できませんでした。\r";
 
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
@@ -62,17 +64,38 @@ private:
     TDM& dm_;
 };
 
-// Releases the connected company data however the run ends.
+// Releases the connected company data, marked free, however the run ends.
 class CompanyDataHold {
 public:
     CompanyDataHold(TDM& dm, std::string folder) : dm_(dm), folder_(std::move(folder)) {}
-    ~CompanyDataHold() { dm_.AccDatRelease(folder_, false, false); }
+    ~CompanyDataHold() { dm_.AccDatRelease(folder_, true, false); }
     CompanyDataHold(const CompanyDataHold&) = delete;
     CompanyDataHold& operator=(const CompanyDataHold&) = delete;
 
 private:
     TDM& dm_;
     std::string folder_;
+};
+
+// Removes the operator's login entry at the end of the run (the system catalogue reconnected when needed)
+// and disconnects the catalogue. Armed only by a login this run made, so that an entry of another program
+// is never removed.
+class LoginHold {
+public:
+    explicit LoginHold(TDM& dm) : dm_(dm) {}
+    ~LoginHold() {
+        if (!armed_) return;
+        if (dm_.IBDatabaseDEF.connected() || dm_.fnAccDefConnected(Env().ServerHost, true))
+            dm_.DeleteLogonInfo();
+        dm_.IBDatabaseDEF.closeQuietly();
+    }
+    LoginHold(const LoginHold&) = delete;
+    LoginHold& operator=(const LoginHold&) = delete;
+    void arm() { armed_ = true; }
+
+private:
+    TDM& dm_;
+    bool armed_ = false;
 };
 
 } // namespace
@@ -145,6 +168,29 @@ bool ReadSelectedDataFacts(TDM& dm, TSelectedDataFacts& facts) {
     return true;
 }
 
+TSelectedDataFacts SelectedDataFactsOf(const TACCINF& inf) {
+    TSelectedDataFacts facts;
+    facts.Shougou = inf.SHOUGOU;
+    facts.Nendo = inf.NENDO;
+    facts.Kishu = inf.KISHU;
+    facts.Kimatu = inf.KIMATU;
+    return facts;
+}
+
+std::string DataVersionTooOldMessage(const std::string& minVersion) {
+    return "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + minVersion +
+           "以降のデータを選択して下さい。";
+}
+
+TOpenDataResult CheckOpenedData(TDM& dm, const std::string& minVersion, std::string& dataVersionText) {
+    dataVersionText.clear();
+    if (!dm.fnGetAccInfo()) return TOpenDataResult::InfoUnreadable;
+    if (!dm.HasDataRight()) return TOpenDataResult::NoRight;
+    dataVersionText = dm.fnGetDataBaseVer();
+    if (!CompareVersions(dataVersionText, minVersion)) return TOpenDataResult::VersionTooOld;
+    return TOpenDataResult::Opened;
+}
+
 void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts) {
     exporter.FKomonsakiName = facts.Shougou;
     exporter.FNendo = facts.Nendo;
@@ -184,19 +230,35 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
 
         ModuleOfRun module;
         TDM& dm = module.dm();
+        Env().AppTitleText = MainTitleText;
+
+        // The operator logs in as at the wizard's start, then the operator's settings and the era list.
+        LoginHold login(dm);
+        if (LogonRun(ReadConnectKind(), options.OperatorCode, options.Password) != TLogonResult::LoggedIn)
+            return kBatchFailed;
+        login.arm();
+        if (!dm.fnGetSysDef()) return kBatchFailed;
+        dm.LoadEraList();
+
+        // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
         Env().DataPath = folder;
-        if (!dm.fnAccDatConnected(Env().ServerHost, folder, false)) return kBatchFailed;
+        if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return kBatchFailed;
         CompanyDataHold hold(dm, folder);
-
-        // The wizard's data selection logs the operator on, marks the data set in use and checks the
-        // operator's rights and the data version at this point; the batch run takes them over from there.
-
-        TSelectedDataFacts facts;
-        if (!ReadSelectedDataFacts(dm, facts)) {
-            showMessage(MsgKind::Error, MsgSelectedDataUnreadable, MsgButtons::Ok);
+        std::string dataVersion;
+        switch (CheckOpenedData(dm, exporter.FMinVersion, dataVersion)) {
+        case TOpenDataResult::Opened:
+            break;
+        case TOpenDataResult::InfoUnreadable:
+            return kBatchFailed;
+        case TOpenDataResult::NoRight:
+            showMessage(MsgKind::Error, std::string(MsgNoDataRight) + "\r", MsgButtons::Ok);
+            return kBatchFailed;
+        case TOpenDataResult::VersionTooOld:
+            showMessage(MsgKind::Error, DataVersionTooOldMessage(exporter.FMinVersion) + "\r",
+                        MsgButtons::Ok);
             return kBatchFailed;
         }
-        SetSelectedData(exporter, facts);
+        SetSelectedData(exporter, SelectedDataFactsOf(AccInf()));
 
         AccQueryFb query(dm);
         exporter.SetCompanyQuery(&query);

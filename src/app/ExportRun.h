@@ -5,8 +5,9 @@
 // information and the exporter's data, and is saved to the exporter's FExportFile. FinishExport is the
 // Finish step around it (outcome, result code, the outcome's message boxes); the wizard only adds the
 // progress dialog and the hourglass cursor. RunBatchExport is the whole road of the batch entry: the
-// environment from AppInfo.ini beside the program, the exporter, the database module, the company data set,
-// Finish and the release, so the batch and the wizard share every step that makes the file.
+// environment from AppInfo.ini beside the program, the exporter, the database module, the operator's login
+// and settings, the opening of the company data set with its rights and version checks, Finish, the release
+// and the removal of the login entry, so the batch and the wizard share every step that makes the file.
 
 #include "platform/DateUtil.h"
 
@@ -20,6 +21,7 @@ namespace morvik {
 class ProgressDialog;
 class TComDataExport;
 class TDM;
+struct TACCINF;
 
 // Outcome of one export run.
 inline constexpr int kExportWritten = 1; // the file was written
@@ -67,8 +69,32 @@ struct TSelectedDataFacts {
 // Reads the facts from the selected-data record of the connected company database. False when it could
 // not be read (the database module has reported why).
 bool ReadSelectedDataFacts(TDM& dm, TSelectedDataFacts& facts);
+// The facts of the opened company's information record.
+TSelectedDataFacts SelectedDataFactsOf(const TACCINF& inf);
 // Copies the facts into the exporter's selected-data fields (FKomonsakiName, FNendo, FKishu, FKimatu).
 void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts);
+
+// The name of this program inside messages, once its main window shows (and in the batch entry).
+inline constexpr const char* MainTitleText = "Morvik連動コンポーネント";
+
+// Outcome of the checks on a data set that has just been connected.
+enum class TOpenDataResult {
+    Opened,         // usable
+    InfoUnreadable, // its basic settings could not be read (reported)
+    NoRight,        // the operator holds no right on it
+    VersionTooOld,  // its data version is below the exporter's minimum
+};
+
+// The checks after connecting a data set (marked in use): its company information, the operator's right
+// and its data version compared with `minVersion`; `dataVersionText` receives the version once read. The
+// data set stays connected whatever the outcome: releasing it is the caller's.
+TOpenDataResult CheckOpenedData(TDM& dm, const std::string& minVersion, std::string& dataVersionText);
+
+// The messages of a refused data set; the wizard follows them with its offer to choose another.
+inline constexpr const char* MsgNoDataRight = "このデータを扱う権限がありません。";
+// "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + the minimum +
+// "以降のデータを選択して下さい。"
+std::string DataVersionTooOldMessage(const std::string& minVersion);
 
 // Exit codes of the batch entry; the wizard's result codes.
 inline constexpr int kBatchCreated = 0;
@@ -76,16 +102,20 @@ inline constexpr int kBatchStopped = 1;
 inline constexpr int kBatchFailed = 2;
 
 struct TBatchExportOptions {
-    std::string ExePath;    // the program; AppInfo.ini is read from its folder
-    std::string DataFolder; // the company data set's folder
-    std::string OutFile;    // the target file; empty: the exporter's proposal from its link settings
+    std::string ExePath;      // the program; AppInfo.ini is read from its folder
+    std::string DataFolder;   // the company data set's folder
+    std::string OutFile;      // the target file; empty: the exporter's proposal from its link settings
+    std::string OperatorCode; // the operator code as typed at a login
+    std::string Password;     // the operator's password; passed to the login only, never shown or logged
     // Called just before and just after Finish, for a stopwatch.
     std::function<void()> BeforeFinish;
     std::function<void()> AfterFinish;
 };
 
-// The batch entry's run; returns kBatchCreated, kBatchStopped or kBatchFailed. Every message goes through
-// the dialog seam. `writtenFile` receives the target file's full path once it is known.
+// The batch entry's run; returns kBatchCreated, kBatchStopped or kBatchFailed. The operator logs in with the
+// connection kind saved in the local settings file; the data set is marked in use while the run holds it,
+// and marked free and the login entry removed however the run ends. Every message goes through the dialog
+// seam. `writtenFile` receives the target file's full path once it is known.
 int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr);
 
 } // namespace morvik

@@ -1,11 +1,15 @@
 // Batch entry: makes the intermediate file of one company data set without the wizard, through the same
-// core path as the wizard's Finish. Every message is printed as text on the standard error; the path of
-// the written file goes to the standard output.
+// core path as the wizard: the operator's login, the opening of the data set with its checks, Finish. Every
+// message is printed as text on the standard error; the path of the written file goes to the standard
+// output. The operator's password is read from a file or the standard input, never from the command line,
+// where every user of the computer could read it.
 #include "app/ExportRun.h"
 #include "controls/Dialogs.h"
 #include "platform/SpecialFolders.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -14,14 +18,20 @@ using namespace morvik;
 namespace {
 
 const char* const kUsage =
-    "usage: morvik-export --data <folder> [--out <file>]\n"
+    "usage: morvik-export --data <folder> [--out <file>] --operator <code>\n"
+    "                     (--password-file <file> | --password-stdin)\n"
     "\n"
     "Makes the intermediate file (format RC25, Shift_JIS) of the depreciation statements of one company\n"
-    "data set, as the wizard's Finish does.\n"
+    "data set, as the wizard's Finish does, after the operator's login.\n"
     "\n"
-    "  --data <folder>  the company data set's folder (the one holding tlvacc.fdb); required\n"
-    "  --out <file>     the file to write; default: the file last used (Morvik.ini EXPORTFILE)\n"
-    "  --help           this text\n"
+    "  --operator <code>       the operator code, as typed at the login; required\n"
+    "  --password-file <file>  the operator's password: the first line of the file\n"
+    "  --password-stdin        the operator's password: the first line of the standard input\n"
+    "  --data <folder>         the company data set's folder (the one holding tlvacc.fdb); required\n"
+    "  --out <file>            the file to write; default: the file last used (Morvik.ini EXPORTFILE)\n"
+    "  --help                  this text\n"
+    "\n"
+    "The password is never taken from the command line.\n"
     "\n"
     "The installation is the one of this program's folder (AppInfo.ini beside it) and the MORVIK_*\n"
     "variables of the environment.\n"
@@ -33,12 +43,21 @@ int usageError(const std::string& what) {
     return kBatchFailed;
 }
 
+// The first line of a stream, without its line end; false when nothing could be read.
+bool readFirstLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line) && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     TBatchExportOptions options;
     options.ExePath = platform::exePath();
     bool haveData = false;
+    std::string passwordFile;
+    bool passwordStdin = false;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -46,15 +65,44 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (a == "--data" || a == "--out") {
+        if (a == "--data" || a == "--out" || a == "--operator" || a == "--password-file") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(a + " needs a value");
-            (a == "--data" ? options.DataFolder : options.OutFile) = args[++i];
-            haveData = haveData || a == "--data";
+            const std::string& value = args[++i];
+            if (a == "--data") {
+                options.DataFolder = value;
+                haveData = true;
+            } else if (a == "--out") {
+                options.OutFile = value;
+            } else if (a == "--operator") {
+                options.OperatorCode = value;
+            } else {
+                passwordFile = value;
+            }
             continue;
         }
-        return usageError("unknown argument: " + a);
+        if (a == "--password-stdin") {
+            passwordStdin = true;
+            continue;
+        }
+        // Only an option's name is echoed, never a value: a password typed on the command line by mistake
+        // stays unprinted.
+        if (a.rfind("--password", 0) == 0)
+            return usageError("the password is read from --password-file or --password-stdin only");
+        if (a.rfind("--", 0) == 0) return usageError("unknown argument: " + a.substr(0, a.find('=')));
+        return usageError("unknown argument (number " + std::to_string(i + 1) + ")");
     }
     if (!haveData) return usageError("--data <folder> is required");
+    if (options.OperatorCode.empty()) return usageError("--operator <code> is required");
+    if (passwordFile.empty() == !passwordStdin)
+        return usageError("give the password with exactly one of --password-file and --password-stdin");
+    if (passwordStdin) {
+        if (!readFirstLine(std::cin, options.Password))
+            return usageError("no password on the standard input");
+    } else {
+        std::ifstream in(passwordFile, std::ios::binary);
+        if (!in || !readFirstLine(in, options.Password))
+            return usageError("the password file cannot be read: " + passwordFile);
+    }
 
     TextDialogs text;
     setDialogs(&text);
