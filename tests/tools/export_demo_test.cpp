@@ -91,7 +91,12 @@ protected:
                 {"MORVIK_RUNTIME_DIR", s().runtimeDir},
                 {"MORVIK_REGISTRY", s().registryFile}};
     }
-    platform::ChildResult runExport(const std::vector<std::string>& args) const {
+    // Every run logs in as the installation's administrator, the password given in a file.
+    platform::ChildResult runExport(std::vector<std::string> args) const {
+        const demo::DemoOperator& admin = s().operators.at(0);
+        const std::string passwordFile = tmp_.file("password");
+        writeBytes(passwordFile, admin.password + "\n");
+        args.insert(args.end(), {"--operator", std::to_string(admin.code), "--password-file", passwordFile});
         platform::ChildOptions o;
         o.env = installationEnv();
         o.timeoutMs = 120000;
@@ -141,6 +146,8 @@ TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
         o.ExePath = program();
         o.DataFolder = corporation();
         o.OutFile = tmp_.file("rc25.xml");
+        o.OperatorCode = std::to_string(s().operators.at(0).code);
+        o.Password = s().operators.at(0).password;
         code = RunBatchExport(o, &written);
     }
     AppInfo() = savedInfo;

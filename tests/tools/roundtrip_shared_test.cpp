@@ -130,8 +130,14 @@ TEST(SharedDataRoundTrip, ReceiveExportAndSendTheDemoSharedDataSet) {
                  {"MORVIK_DOCUMENTS", demo.documentsDir},
                  {"MORVIK_REGISTRY", demo.registryFile}};
     child.timeoutMs = 300000;
-    const platform::ChildResult exported = platform::runChild(
-        platform::joinPath(demo.binDir, "morvik-export"), {"--data", work, "--out", output}, child);
+    // The installation's administrator logs in; the password goes in a file.
+    const std::string passwordFile = dir.file("password");
+    writeBytes(passwordFile, demo.operators.at(0).password + "\n");
+    const platform::ChildResult exported =
+        platform::runChild(platform::joinPath(demo.binDir, "morvik-export"),
+                           {"--data", work, "--out", output, "--operator",
+                            std::to_string(demo.operators.at(0).code), "--password-file", passwordFile},
+                           child);
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
     ASSERT_TRUE(fs::is_regular_file(output)) << exported.output;
     EXPECT_NE(bytesOf(output).find(platform::toCp932(shared->shougou)), std::string::npos);

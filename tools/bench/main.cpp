@@ -107,13 +107,18 @@ public:
     std::vector<std::string> texts;
 };
 
-int childExport(const std::string& exePath, const std::string& folder, const std::string& out) {
+// The export logs in as an operator whose password the parent left in a file (never on a command line).
+int childExport(const std::string& exePath, const std::string& folder, const std::string& out,
+                const std::string& operatorCode, const std::string& passwordFile) {
     QuietDialogs quiet;
     setDialogs(&quiet);
     TBatchExportOptions o;
     o.ExePath = exePath;
     o.DataFolder = folder;
     o.OutFile = out;
+    o.OperatorCode = operatorCode;
+    std::ifstream password(passwordFile, std::ios::binary);
+    std::getline(password, o.Password);
     Clock::time_point start;
     double seconds = 0, cpuStart = 0, cpu = 0;
     long rssBefore = 0, peak = 0, startPeak = 0;
@@ -466,6 +471,14 @@ int parent(const std::vector<std::string>& args) {
     for (const demo::DemoDataSet& d : s.dataSets)
         if (d.rec == 1) corporation = d.folder;
     const std::string exe = s.binDir + "/morvik-export"; // its folder holds the installation's AppInfo.ini
+    // The exports log in as the installation's administrator.
+    const std::string adminCode = std::to_string(s.operators.at(0).code);
+    const std::string passwordFile = (fs::path(work) / "password").string();
+    {
+        std::ofstream f(passwordFile, std::ios::binary | std::ios::trunc);
+        f << s.operators.at(0).password << "\n";
+    }
+    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write);
 
     struct Row {
         long long n;
@@ -483,7 +496,8 @@ int parent(const std::vector<std::string>& args) {
             fetches.push_back(runChild({"--child-fetch", folder}));
             // Every run writes a new file: replacing the previous run's file would add its deletion.
             fs::remove(folder + "/rc25.xml");
-            exports.push_back(runChild({"--child-export", exe, folder, folder + "/rc25.xml"}));
+            exports.push_back(
+                runChild({"--child-export", exe, folder, folder + "/rc25.xml", adminCode, passwordFile}));
             if (!fetches.back().ok || !exports.back().ok) {
                 std::fprintf(stderr, "morvik-bench: a run for %lld assets failed\n%s%s", n,
                              fetches.back().output.c_str(), exports.back().output.c_str());
@@ -521,8 +535,8 @@ int parent(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && args[0] == "--child-export" && args.size() == 4)
-            return childExport(args[1], args[2], args[3]);
+        if (!args.empty() && args[0] == "--child-export" && args.size() == 6)
+            return childExport(args[1], args[2], args[3], args[4], args[5]);
         if (!args.empty() && args[0] == "--child-fetch" && args.size() == 2) return childFetch(args[1]);
         return parent(args);
     } catch (const std::exception& e) {
