@@ -344,7 +344,18 @@ void TDM::markDataSet(const std::string& folder, int status, bool write, bool re
         rec.OpCode = 0;
         rec.OpName.clear();
     }
-    if (write && Env().ConnectMode == 0) info.WriteIniFile(folder, {}, rec);
+    if (write && Env().ConnectMode == 0) {
+        // The database knows nothing of the shared-data state; the status file is its only record, so
+        // marking the data set in use or free must not forget that it was taken out to the shared server.
+        if (platform::fileExists(TDataInfomation::InformationFilePath(folder))) {
+            TDataInfomationRec onFile;
+            TDataInfomation::ReadInformationFile(folder, onFile);
+            rec.ShareStatus = onFile.ShareStatus;
+            rec.ShareOpCode = onFile.ShareOpCode;
+            rec.ShareOpName = onFile.ShareOpName;
+        }
+        info.WriteIniFile(folder, {}, rec);
+    }
     if (refreshCatalogue && RefreshCatalogueRow) RefreshCatalogueRow(folder, rec);
 }
 

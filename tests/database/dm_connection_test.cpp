@@ -4,6 +4,7 @@
 #include "dm_sandbox.h"
 
 #include "platform/Cp932.h"
+#include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,24 @@ TEST(TDMConnection, MarkingInUseWritesStatusTwoAndReleaseWritesOne) {
     EXPECT_EQ(DmSandbox::statusValue(folder, "DATAINFO", "SHOUGOU"), "株式会社テスト商事");
     EXPECT_FALSE(s.dm().IBDatabaseDAT.connected());
     EXPECT_TRUE(s.dialogs.messages().empty());
+}
+
+TEST(TDMConnection, MarkingInUseAndFreeKeepsTheSharedDataState) {
+    DmSandbox s;
+    const std::string folder = s.dataSet(3);
+    // The data set was taken out to the shared server by operator 7; only the status file knows it.
+    platform::IniFile ini(TDataInfomation::InformationFilePath(folder));
+    ini.writeString("DATASTS", "SHARE_STATUS", "2");
+    ini.writeString("DATASTS", "SHARE_OPCODE", "100007");
+    ini.writeString("DATASTS", "SHARE_OPERATOR", "共有 太郎");
+
+    ASSERT_TRUE(s.dm().fnAccDatConnected({}, folder, true));
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "2");
+    EXPECT_TRUE(s.dm().AccDatRelease(folder, true, false));
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "SHARE_STATUS"), "2");
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "SHARE_OPCODE"), "100007");
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "SHARE_OPERATOR"), "共有 太郎");
 }
 
 TEST(TDMConnection, ClientModeWritesNoStatusFile) {
