@@ -542,7 +542,8 @@ bool TDM::SetSystemCode(TSystemCode& code) {
                             "INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)", "WHERE A.KNAME=:NAME"});
             IBQACC1.setText("NAME", code.Name);
             IBQACC1.open();
-            while (IBQACC1.next()) {
+            // The first row names the account; further rows of the same name are ignored.
+            if (IBQACC1.next()) {
                 code.KCODE = IBQACC1.asText(0);
                 code.USERCODE = IBQACC1.asText(1);
             }
@@ -553,9 +554,10 @@ bool TDM::SetSystemCode(TSystemCode& code) {
             throw;
         }
         return true;
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.SetSystemCode", {});
-        return false;
+    } catch (const EDatabaseError& e) {
+        // Logged here under its own label, then handed to the caller, whose report names the whole read.
+        LogDbError(e, "TDM.SetSystemCode", {});
+        throw;
     }
 }
 

@@ -45,12 +45,6 @@ constexpr int kActiveColor = 0x00800000;
 constexpr int kNetColor = 14155735;
 constexpr int kPLineColor = 30976;
 
-// A failure that has been reported already by the operation that met it.
-class EReportedFailure : public std::runtime_error {
-public:
-    EReportedFailure() : std::runtime_error("reported") {}
-};
-
 // Reports a failure: database errors go to the error log, other exceptions are shown with their message.
 void report(const std::exception_ptr& error, const std::string& label, const std::string& text) {
     try {
@@ -508,10 +502,10 @@ bool TDM::fnGetAccInfo() {
                 // Clinic flag, previous years' dates and month indexes.
                 computeDerivedValues(inf);
 
-                // Fixed account codes; a failure has been reported by SetSystemCode.
+                // Fixed account codes; a database error is logged by SetSystemCode and reported below.
                 for (const std::string& name : SystemCodeNames(inf.DATATYPE, inf.CODETYPE)) {
                     TSystemCode code{name, {}, {}};
-                    if (!SetSystemCode(code)) throw EReportedFailure();
+                    SetSystemCode(code);
                     inf.SystemCodes.push_back(code);
                 }
 
@@ -599,8 +593,6 @@ bool TDM::fnGetAccInfo() {
         if (inf.VerMajor > 6) GetAccReg("基本設定", "データパスワードV2", kRegTypeText, "");
         AccInf() = std::move(inf);
         return true;
-    } catch (const EReportedFailure&) {
-        return false;
     } catch (...) {
         report(std::current_exception(), "TDM.fnGetAccInfo", MsgGetAccInfo);
         return false;
