@@ -215,8 +215,8 @@ public:
     int GetYukouSiwakeCount(bool allBranches, const std::string& scode = {});
     int GetUpDelSiwakeCount(bool allBranches, const std::string& scode = {});
     int GetSiwakeCount(bool allBranches, const std::string& scode = {});
-    // Fills KCODE and USERCODE of the fixed account `code.Name` from its first row; a database error is logged
-    // under "TDM.SetSystemCode" and passed on.
+    // Fills KCODE and USERCODE of the fixed account `code.Name` from its first row; a database error is
+    // logged under "TDM.SetSystemCode" and passed on.
     bool SetSystemCode(TSystemCode& code);
     // One SYSTEMINI row; false (and a cleared record) unless exactly one row exists. Inside a transaction
     // started by the caller errors are passed on; otherwise they are reported.
