@@ -8,11 +8,24 @@ TMessage2InfoRec TMessage2InfoRec::prepare(int kind) {
     TMessage2InfoRec r;
     r.kind = kind;
     switch (kind) {
-    case 0: r.title = "警告"; r.buttons = MsgButtons::Ok; break;
-    case 1: r.title = "エラー"; r.buttons = MsgButtons::Ok; break;
-    case 2: r.title = "情報"; r.buttons = MsgButtons::Ok; break;
-    case 3: r.title = "確認"; r.buttons = MsgButtons::OkCancel; break;
-    default: break;
+    case 0:
+        r.title = "警告";
+        r.buttons = MsgButtons::Ok;
+        break;
+    case 1:
+        r.title = "エラー";
+        r.buttons = MsgButtons::Ok;
+        break;
+    case 2:
+        r.title = "情報";
+        r.buttons = MsgButtons::Ok;
+        break;
+    case 3:
+        r.title = "確認";
+        r.buttons = MsgButtons::OkCancel;
+        break;
+    default:
+        break;
     }
     return r;
 }
@@ -28,10 +41,14 @@ namespace {
 
 const char* kindLabel(MsgKind k) {
     switch (k) {
-    case MsgKind::Warning: return "警告";
-    case MsgKind::Error: return "エラー";
-    case MsgKind::Information: return "情報";
-    case MsgKind::Confirmation: return "確認";
+    case MsgKind::Warning:
+        return "警告";
+    case MsgKind::Error:
+        return "エラー";
+    case MsgKind::Information:
+        return "情報";
+    case MsgKind::Confirmation:
+        return "確認";
     }
     return "";
 }
@@ -65,10 +82,14 @@ Dialogs* current = nullptr;
 MsgResult TextDialogs::message(MsgKind kind, const std::string& text, MsgButtons buttons) {
     std::fprintf(stderr, "[%s] %s\n", kindLabel(kind), displayText(text).c_str());
     switch (buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::Yes: return MsgResult::Yes;
-    case MsgButtons::OkCancel: return decline_ ? MsgResult::Cancel : MsgResult::Ok;
-    case MsgButtons::YesNo: return decline_ ? MsgResult::No : MsgResult::Yes;
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::Yes:
+        return MsgResult::Yes;
+    case MsgButtons::OkCancel:
+        return decline_ ? MsgResult::Cancel : MsgResult::Ok;
+    case MsgButtons::YesNo:
+        return decline_ ? MsgResult::No : MsgResult::Yes;
     }
     return MsgResult::Ok;
 }
@@ -80,10 +101,16 @@ MsgResult TextDialogs::notice(TMessage2InfoRec& rec) {
     return rec.buttons == MsgButtons::OkCancel && decline_ ? MsgResult::Cancel : MsgResult::Ok;
 }
 
-std::unique_ptr<ProgressDialog> TextDialogs::progress() { return std::make_unique<TextProgress>(); }
+std::unique_ptr<ProgressDialog> TextDialogs::progress() {
+    return std::make_unique<TextProgress>();
+}
 
-Dialogs& dialogs() { return current ? *current : defaultDialogs(); }
+Dialogs& dialogs() {
+    return current ? *current : defaultDialogs();
+}
 
-void setDialogs(Dialogs* d) { current = d; }
+void setDialogs(Dialogs* d) {
+    current = d;
+}
 
 } // namespace morvik

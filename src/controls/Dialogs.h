@@ -15,13 +15,13 @@ enum class MsgResult { None, Ok, Cancel, Yes, No };
 // Notice record of the notice dialog (TMessageBox2).
 struct TMessage2InfoLine {
     std::string text;
-    unsigned colour = 0;   // Windows colour value (0x00BBGGRR), 0 = default text colour
-    std::string link;      // a line with a link target is drawn as a link
+    unsigned colour = 0; // Windows colour value (0x00BBGGRR), 0 = default text colour
+    std::string link;    // a line with a link target is drawn as a link
 };
 
 struct TMessage2InfoRec {
-    int messageNo = 0;     // 0 = free message
-    int kind = 2;          // 0 warning, 1 error, 2 information, 3 confirmation
+    int messageNo = 0; // 0 = free message
+    int kind = 2;      // 0 warning, 1 error, 2 information, 3 confirmation
     MsgButtons buttons = MsgButtons::Ok;
     std::string title;
     std::array<TMessage2InfoLine, 10> lines{};

@@ -11,7 +11,8 @@ namespace {
 std::string convert(std::string_view in, const char* to, const char* from, bool lossy,
                     std::string_view replacement, bool inputIsUtf8) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw EncodingError(std::string("iconv cannot convert ") + from + " to " + to);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw EncodingError(std::string("iconv cannot convert ") + from + " to " + to);
     std::string out;
     out.reserve(in.size() * 3 / 2 + 4);
     char buf[4096];
@@ -64,6 +65,8 @@ std::string fromCp932(std::string_view cp932, bool lossy) {
     return convert(cp932, "UTF-8", "CP932", lossy, "\xEF\xBF\xBD", false);
 }
 
-std::size_t cp932Width(std::string_view utf8) { return toCp932(utf8, true).size(); }
+std::size_t cp932Width(std::string_view utf8) {
+    return toCp932(utf8, true).size();
+}
 
 } // namespace platform

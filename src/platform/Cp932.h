@@ -18,9 +18,13 @@ std::string toCp932(std::string_view utf8, bool lossy = false);
 std::string fromCp932(std::string_view cp932, bool lossy = false);
 
 // Lead byte of a double-byte character (0x81-0x9F, 0xE0-0xFC).
-constexpr bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool isLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 // Valid second byte of a double-byte character (0x40-0x7E, 0x80-0xFC).
-constexpr bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+constexpr bool isTrailByte(unsigned char c) {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
 
 // Number of CP932 bytes of a UTF-8 text (lossy conversion, so it never throws).
 std::size_t cp932Width(std::string_view utf8);

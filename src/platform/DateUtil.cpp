@@ -34,7 +34,8 @@ bool isValidDate(int year, int month, int day) {
 
 int daysInMonth(int year, int month) {
     using namespace std::chrono;
-    auto last = year_month_day_last{std::chrono::year{year}, month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};
+    auto last = year_month_day_last{std::chrono::year{year},
+                                    month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};
     return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 

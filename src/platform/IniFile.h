@@ -56,7 +56,9 @@ public:
     void endBatch(bool write = true);
     class Batch {
     public:
-        explicit Batch(IniFile& ini) : ini_(ini), unwinding_(std::uncaught_exceptions()) { ini_.beginBatch(); }
+        explicit Batch(IniFile& ini) : ini_(ini), unwinding_(std::uncaught_exceptions()) {
+            ini_.beginBatch();
+        }
         ~Batch() noexcept(false) {
             // A write interrupted by an exception leaves the file as it was rather than half changed.
             ini_.endBatch(std::uncaught_exceptions() <= unwinding_);

@@ -22,7 +22,8 @@ std::string excludeTrailingDelimiter(std::string_view path) {
 std::string joinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     std::string s = includeTrailingDelimiter(folder);
-    while (!name.empty() && name.front() == PathDelim) name.remove_prefix(1);
+    while (!name.empty() && name.front() == PathDelim)
+        name.remove_prefix(1);
     return s.append(name);
 }
 
