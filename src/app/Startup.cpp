@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "app/AppUtil.h"
+#include "settings/AppUtil.h"
 #include "platform/NamedMutex.h"
 
 #include <limits>

@@ -2,10 +2,10 @@
 // Pieces shared by the catalogue controller's source files: the transaction and failure pattern, the path
 // forms the statements compare, and the reading of a list row.
 
-#include "database/DataModule.h"
-#include "database/DbError.h"
-#include "database/ErrorLog.h"
-#include "database/FbQuery.h"
+#include "database/module/DataModule.h"
+#include "database/fb/DbError.h"
+#include "database/errors/ErrorLog.h"
+#include "database/fb/FbQuery.h"
 #include "dataselect/z5DataSentaku.h"
 
 #include <optional>

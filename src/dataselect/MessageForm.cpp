@@ -1,6 +1,6 @@
 #include "dataselect/MessageForm.h"
 
-#include "app/Environment.h"
+#include "settings/Environment.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // The message form of the data selection: a caption, a few information lines (what data, which operator)
 // and a text in red, shown through the dialog seam as a notice.
 
-#include "controls/Dialogs.h"
+#include "settings/Dialogs.h"
 
 #include <string>
 #include <vector>

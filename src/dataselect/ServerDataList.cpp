@@ -2,7 +2,7 @@
 // loaded and rebuilt for the shared data server selection, and kept in step whenever a shared catalogue row
 // is written.
 
-#include "app/Environment.h"
+#include "settings/Environment.h"
 #include "dataselect/DataSentakuInternal.h"
 #include "dataselect/z5DataSentaku.h"
 #include "platform/Paths.h"

@@ -3,8 +3,8 @@
 // working copy back and marks it stored. Consolidated data travels with its member folders. The share status
 // in each folder's status file is the only guard between computers.
 
-#include "app/Environment.h"
-#include "database/FileGuards.h"
+#include "settings/Environment.h"
+#include "database/errors/FileGuards.h"
 #include "dataselect/DataSentakuInternal.h"
 #include "dataselect/MessageForm.h"
 #include "dataselect/z5DataSentaku.h"

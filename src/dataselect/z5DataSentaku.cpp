@@ -1,9 +1,9 @@
 #include "dataselect/z5DataSentaku.h"
 
-#include "app/AppUtil.h"
-#include "app/Environment.h"
-#include "database/FileGuards.h"
-#include "database/Gengo.h"
+#include "settings/AppUtil.h"
+#include "settings/Environment.h"
+#include "database/errors/FileGuards.h"
+#include "database/records/Gengo.h"
 #include "dataselect/DataSentakuInternal.h"
 #include "platform/Paths.h"
 

@@ -13,7 +13,7 @@
 // (SP_DATALIST_INSERT joins its paths with "\"), so a stored path is converted when it is read, and
 // statements compare the stored path in its "/" form, whichever form the row was written in.
 
-#include "database/uAccClasses.h"
+#include "database/records/uAccClasses.h"
 #include "platform/DateUtil.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 //
 // Errors of the database are raised as morvik::EDatabaseError.
 
-#include "database/DbError.h"
+#include "database/fb/DbError.h"
 #include "platform/DateUtil.h"
 
 #include <cstdint>

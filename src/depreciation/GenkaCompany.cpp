@@ -1,6 +1,6 @@
 #include "depreciation/GenkaCompany.h"
 
-#include "database/AccInfo.h"
+#include "database/records/AccInfo.h"
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 // set is opened (fnGetAccInfo), with its month counts. The schedules can also run on a company query of
 // their own without an opened data set (a tool, a test); they then read the few columns from ACCDEF1.
 
-#include "database/AccInfo.h"
+#include "database/records/AccInfo.h"
 #include "depreciation/AccQuery.h"
 #include "platform/DateUtil.h"
 

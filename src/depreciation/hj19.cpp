@@ -1,7 +1,7 @@
 #include "depreciation/hj19.h"
 
-#include "controls/Dialogs.h"
-#include "database/DbError.h"
+#include "settings/Dialogs.h"
+#include "database/fb/DbError.h"
 #include "depreciation/GenkaRates.h"
 #include "depreciation/GenkaRules.h"
 #include "export/XMLSaveDoc.h"

@@ -4,7 +4,7 @@
 // output. The operator's password is read from a file or the standard input, never from the command line,
 // where every user of the computer could read it.
 #include "app/ExportRun.h"
-#include "controls/Dialogs.h"
+#include "settings/Dialogs.h"
 #include "platform/SpecialFolders.h"
 
 #include <cstdio>

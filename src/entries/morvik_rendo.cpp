@@ -1,10 +1,10 @@
 // GUI entry of the wizard "連動ﾃﾞｰﾀの作成": the single-instance guard, the launch argument, AppInfo.ini and
 // the application environment. The wizard itself is not part of this entry yet.
-#include "app/AppInfo.h"
-#include "app/Environment.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 #include "app/Startup.h"
 #include "controls/forms/QtDialogs.h"
-#include "database/ErrorLog.h"
+#include "database/errors/ErrorLog.h"
 #include "platform/NamedMutex.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WindowChannel.h"

@@ -1,6 +1,6 @@
 #include "export/ComDataExp.h"
 
-#include "app/AppInfo.h"
+#include "settings/AppInfo.h"
 #include "export/XMLSaveDoc.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

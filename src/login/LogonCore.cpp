@@ -1,11 +1,11 @@
 #include "login/LogonCore.h"
 
-#include "app/AppUtil.h"
-#include "app/Environment.h"
-#include "database/DataModule.h"
-#include "database/ErrorExplain.h"
-#include "database/ErrorLog.h"
-#include "login/LocalIni.h"
+#include "settings/AppUtil.h"
+#include "settings/Environment.h"
+#include "database/module/DataModule.h"
+#include "database/errors/ErrorExplain.h"
+#include "database/errors/ErrorLog.h"
+#include "settings/LocalIni.h"
 #include "platform/Paths.h"
 
 #include <climits>

@@ -8,7 +8,7 @@
 // result. Every message goes through the dialog seam. The password is passed to the procedure as typed and
 // never written anywhere else.
 
-#include "controls/Dialogs.h"
+#include "settings/Dialogs.h"
 
 #include <cstdint>
 #include <string>

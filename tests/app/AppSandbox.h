@@ -5,9 +5,9 @@
 // state, and restores everything afterwards.
 
 #include "../support/TempDir.h"
-#include "app/AppInfo.h"
-#include "app/Environment.h"
-#include "database/ErrorLog.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
+#include "database/errors/ErrorLog.h"
 #include "platform/Cp932.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "AppSandbox.h"
-#include "app/AppInfo.h"
+#include "settings/AppInfo.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

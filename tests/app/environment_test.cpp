@@ -1,5 +1,5 @@
 #include "AppSandbox.h"
-#include "app/Environment.h"
+#include "settings/Environment.h"
 #include "platform/IniFile.h"
 
 #include <filesystem>

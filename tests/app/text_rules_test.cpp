@@ -1,6 +1,6 @@
 // Version comparison, field splitting and the item splitter.
-#include "app/AppUtil.h"
-#include "export/MojiBunkatu.h"
+#include "settings/AppUtil.h"
+#include "platform/MojiBunkatu.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "database/AccInfo.h"
+#include "database/records/AccInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "database/Gengo.h"
+#include "database/records/Gengo.h"
 
 #include <gtest/gtest.h>
 

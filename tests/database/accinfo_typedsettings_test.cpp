@@ -1,4 +1,4 @@
-#include "database/TypedSettings.h"
+#include "database/records/TypedSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "database/uAccClasses.h"
+#include "database/records/uAccClasses.h"
 
 #include "../support/TempDir.h"
-#include "app/Environment.h"
+#include "settings/Environment.h"
 #include "platform/Cp932.h"
 #include "platform/Paths.h"
 

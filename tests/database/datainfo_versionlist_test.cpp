@@ -1,8 +1,8 @@
-#include "database/uAccClasses.h"
+#include "database/records/uAccClasses.h"
 
 #include "../support/TempDir.h"
-#include "app/AppInfo.h"
-#include "app/Environment.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 #include "platform/Cp932.h"
 
 #include <gtest/gtest.h>

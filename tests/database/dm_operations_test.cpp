@@ -3,7 +3,7 @@
 
 #include "dm_sandbox.h"
 
-#include "database/AccQueryFb.h"
+#include "depreciation/AccQueryFb.h"
 
 #include <gtest/gtest.h>
 

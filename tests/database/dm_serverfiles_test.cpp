@@ -3,7 +3,7 @@
 
 #include "dm_sandbox.h"
 
-#include "database/ServerFiles.h"
+#include "database/module/ServerFiles.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

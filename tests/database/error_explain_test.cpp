@@ -1,4 +1,4 @@
-#include "database/ErrorExplain.h"
+#include "database/errors/ErrorExplain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The file-system guards and the data folder split.
 #include "../app/AppSandbox.h"
 #include "../support/RecordingDialogs.h"
-#include "database/FileGuards.h"
+#include "database/errors/FileGuards.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "../app/AppSandbox.h"
 #include "../support/RecordingDialogs.h"
-#include "database/ErrorLog.h"
+#include "database/errors/ErrorLog.h"
 
 #include <gtest/gtest.h>
 #include <regex>

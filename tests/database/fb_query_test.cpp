@@ -2,10 +2,10 @@
 
 #include "FbFixture.h"
 #include "TempDir.h"
-#include "database/DbError.h"
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
+#include "database/fb/DbError.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "dm_sandbox.h"
 
-#include "database/AccInfo.h"
-#include "database/SysRegSettings.h"
+#include "database/records/AccInfo.h"
+#include "database/records/SysRegSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "dm_sandbox.h"
 
-#include "database/GamenKeyValue.h"
+#include "database/module/GamenKeyValue.h"
 #include "platform/Cp932.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Fixed-width splitting of texts counted in code-page-932 bytes.
-#include "export/MojiBunkatu.h"
+#include "platform/MojiBunkatu.h"
 #include "platform/Cp932.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "dm_sandbox.h"
 
-#include "database/Gengo.h"
-#include "database/SysRegSettings.h"
+#include "database/records/Gengo.h"
+#include "database/records/SysRegSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "DselSandbox.h"
 
-#include "database/FbAttachment.h"
-#include "database/FbSqlScript.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbSqlScript.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "DselSandbox.h"
 
-#include "database/ErrorLog.h"
+#include "database/errors/ErrorLog.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 #include "ScheduleFixture.h"
 
-#include "database/DbError.h"
+#include "database/fb/DbError.h"
 
 #include <map>
 

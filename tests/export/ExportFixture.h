@@ -3,7 +3,7 @@
 // record point into it for one test and are restored afterwards.
 
 #include "../support/TempDir.h"
-#include "app/AppInfo.h"
+#include "settings/AppInfo.h"
 #include "export/ComDataExp.h"
 #include "platform/Cp932.h"
 

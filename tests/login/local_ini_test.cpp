@@ -1,5 +1,5 @@
 #include "../app/AppSandbox.h"
-#include "login/LocalIni.h"
+#include "settings/LocalIni.h"
 #include "platform/IniFile.h"
 
 #include <filesystem>

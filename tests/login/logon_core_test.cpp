@@ -4,8 +4,8 @@
 
 #include "../database/dm_sandbox.h"
 
-#include "database/ErrorLog.h"
-#include "login/LocalIni.h"
+#include "database/errors/ErrorLog.h"
+#include "settings/LocalIni.h"
 #include "login/LogonCore.h"
 #include "platform/IniFile.h"
 

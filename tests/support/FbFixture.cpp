@@ -1,6 +1,6 @@
 #include "FbFixture.h"
 
-#include "database/FbSqlScript.h"
+#include "database/fb/FbSqlScript.h"
 
 #include <filesystem>
 #include <map>

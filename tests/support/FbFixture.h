@@ -3,7 +3,7 @@
 // cache folder of its own) and every test gets a fresh copy of the closed file in its own TempDir.
 
 #include "TempDir.h"
-#include "database/FbAttachment.h"
+#include "database/fb/FbAttachment.h"
 
 #include <string>
 #include <vector>

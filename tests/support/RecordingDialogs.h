@@ -2,7 +2,7 @@
 // A Dialogs implementation for tests: answers with scripted choices and records everything shown, so a
 // test can assert the exact texts a failure produces. Installed for its lifetime.
 
-#include "controls/Dialogs.h"
+#include "settings/Dialogs.h"
 
 #include <deque>
 #include <memory>

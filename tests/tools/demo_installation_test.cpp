@@ -3,15 +3,15 @@
 // environment and the log-on procedure.
 
 #include "../support/TempDir.h"
-#include "app/AppInfo.h"
-#include "app/Environment.h"
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
-#include "database/uAccClasses.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
+#include "database/records/uAccClasses.h"
 #include "demo/DemoInstallation.h"
 #include "export/ComDataExp.h"
-#include "login/LocalIni.h"
+#include "settings/LocalIni.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>

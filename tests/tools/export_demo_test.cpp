@@ -2,12 +2,12 @@
 // tests/data/export, and the batch entry morvik-export run as a program on the same installation.
 
 #include "../support/TempDir.h"
-#include "app/AppInfo.h"
-#include "app/Environment.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 #include "app/ExportRun.h"
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Cp932.h"

@@ -3,10 +3,10 @@
 // company database.
 
 #include "../support/TempDir.h"
-#include "app/AppInfo.h"
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
+#include "settings/AppInfo.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"

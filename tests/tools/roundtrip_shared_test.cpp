@@ -3,9 +3,9 @@
 // checked after each step.
 
 #include "../support/TempDir.h"
-#include "app/Environment.h"
-#include "database/DataModule.h"
-#include "database/FbQuery.h"
+#include "settings/Environment.h"
+#include "database/module/DataModule.h"
+#include "database/fb/FbQuery.h"
 #include "dataselect/z5DataSentaku.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"

@@ -10,12 +10,12 @@
 // The figures printed are the best of the repeats; memory is the peak resident set of the Finish step (the
 // high-water mark is reset just before it) and of the whole child.
 
-#include "app/AppInfo.h"
+#include "settings/AppInfo.h"
 #include "app/ExportRun.h"
-#include "controls/Dialogs.h"
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
+#include "settings/Dialogs.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"

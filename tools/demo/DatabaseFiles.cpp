@@ -1,8 +1,8 @@
 #include "demo/DatabaseFiles.h"
 
-#include "database/DbError.h"
-#include "database/FbEnvironment.h"
-#include "database/FbSqlScript.h"
+#include "database/fb/DbError.h"
+#include "database/fb/FbEnvironment.h"
+#include "database/fb/FbSqlScript.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>

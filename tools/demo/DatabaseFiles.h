@@ -4,7 +4,7 @@
 // its files with forced writes off and switches them on again when the files are finished, so that the
 // installation's databases end up as the accounting product keeps them.
 
-#include "database/FbAttachment.h"
+#include "database/fb/FbAttachment.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "demo/LedgerGenerator.h"
 
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
-#include "database/Gengo.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
+#include "database/records/Gengo.h"
 #include "platform/Cp932.h"
 
 #include <algorithm>

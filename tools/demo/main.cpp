@@ -1,10 +1,10 @@
 // morvik-demo: builds a demo installation of the accounting product, or fills a company database with a
 // generated fixed-asset ledger (for benchmarks).
 
-#include "app/AppInfo.h"
-#include "database/FbAttachment.h"
-#include "database/FbQuery.h"
-#include "database/FbTransaction.h"
+#include "settings/AppInfo.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"

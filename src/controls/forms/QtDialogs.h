@@ -2,7 +2,7 @@
 // The Qt side of the dialog seam: message boxes, the notice dialog (TMessageBox2) and the animated progress
 // dialog (TxAnimeProgressDialog's window, TxProgressForm).
 
-#include "controls/Dialogs.h"
+#include "settings/Dialogs.h"
 
 #include <QDialog>
 #include <QPointer>

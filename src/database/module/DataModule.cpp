@@ -1,0 +1,828 @@
+#include "database/module/DataModule.h"
+
+#include "settings/Environment.h"
+#include "database/module/DataCheck.h"
+#include "database/errors/ErrorLog.h"
+#include "database/fb/FbService.h"
+#include "platform/Paths.h"
+
+#include <stdexcept>
+
+namespace morvik {
+
+namespace {
+
+const std::vector<FbTpbItem> ReadCommitted = {FbTpbItem::read_committed, FbTpbItem::rec_version,
+                                              FbTpbItem::nowait};
+const std::vector<FbTpbItem> Snapshot = {FbTpbItem::concurrency, FbTpbItem::nowait};
+const std::vector<FbTpbItem> Stable = {FbTpbItem::write, FbTpbItem::consistency};
+
+// The value of a parameter line "name=value" whose name matches (ignoring case).
+bool paramValue(const std::string& line, const char* name, std::string& value) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || asciiLower(line.substr(0, eq)) != name) return false;
+    value = line.substr(eq + 1);
+    return true;
+}
+
+FbConnectParams paramsOfLines(const std::vector<std::string>& lines) {
+    FbConnectParams p;
+    p.lcCtype = "NONE"; // a parameter list without lc_ctype connects without a character set
+    for (const std::string& line : lines) {
+        std::string v;
+        if (paramValue(line, "user_name", v))
+            p.userName = v;
+        else if (paramValue(line, "password", v))
+            p.password = v;
+        else if (paramValue(line, "lc_ctype", v))
+            p.lcCtype = v;
+        else if (paramValue(line, "sql_role_name", v))
+            p.roleName = v;
+    }
+    return p;
+}
+
+bool isBlank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The folder as this computer reads it: a stored Windows-form path is converted.
+std::string localFolder(const std::string& folder) {
+    return platform::excludeTrailingDelimiter(platform::fromStoredPath(folder));
+}
+
+// A folder as the server writes it, without a trailing delimiter of either form.
+std::string serverFolder(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder;
+}
+
+// A plain SQL name (letters, digits, "_" and "$", not starting with a digit): only such a name may be
+// placed into a statement's text.
+bool isPlainName(const std::string& name) {
+    if (name.empty()) return false;
+    if (name[0] >= '0' && name[0] <= '9') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '$';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Reports a failure of an operation: database errors go to the error log, other exceptions are shown with
+// their message as details.
+void reportFailure(const std::exception_ptr& error, const std::string& label, const std::string& text) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError& e) {
+        LogDbError(e, label, text);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(text, e.what(), MsgKind::Error);
+    } catch (...) {
+        ShowErrorDetail(text, {}, MsgKind::Error);
+    }
+}
+
+std::unique_ptr<TDM>& instance() {
+    static std::unique_ptr<TDM> dm;
+    return dm;
+}
+
+} // namespace
+
+// ---- the adapter through which TDataInfomation reaches the module
+// ------------------------------------------
+
+class TDM::DataInfoAdapter final : public IDataInfoDatabase {
+public:
+    explicit DataInfoAdapter(TDM& dm) : dm_(dm) {}
+
+    bool fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse) override {
+        return dm_.fnAccDatConnected(host, folder, markInUse);
+    }
+    void AccDatRelease(const std::string& folder, bool markFree, bool refreshCatalogue) override {
+        dm_.AccDatRelease(folder, markFree, refreshCatalogue);
+    }
+    bool CompanyDataInConnection(const std::string& host, const std::string& folder) override {
+        return dm_.AccDatInConnection(1, host, false, folder);
+    }
+    bool FExist(const std::string& path, int mode) override { return dm_.FExist(path, mode); }
+    bool ReadCatalogueLock(const std::string& folder, TDataInfomationRec& rec) override {
+        return dm_.ReadCatalogueLock(folder, rec);
+    }
+    bool GetDataInfoRec(TDataInfomation& info, TDataInfomationRec& rec) override {
+        return dm_.GetDataInfoRec(info, rec);
+    }
+
+private:
+    TDM& dm_;
+};
+
+IDataInfoDatabase& TDM::DataInfoDatabase() {
+    if (!dataInfo_) dataInfo_ = std::make_unique<DataInfoAdapter>(*this);
+    return *dataInfo_;
+}
+
+std::unique_ptr<TDataInfomation> TDM::NewDataInfomation() {
+    auto info = std::make_unique<TDataInfomation>(&DataInfoDatabase());
+    info->Mode = Env().ConnectMode;
+    return info;
+}
+
+// ---- TIBDatabase
+// -------------------------------------------------------------------------------------------
+
+void TIBDatabase::open() {
+    attachment_.open(DatabaseName, paramsOfLines(Params));
+}
+
+void TIBDatabase::close() {
+    attachment_.detach();
+}
+
+void TIBDatabase::closeQuietly() noexcept {
+    try {
+        attachment_.detach();
+    } catch (...) {
+        // detach() lets the attachment go even when the server reports an error.
+    }
+}
+
+void TIBDatabase::drop() {
+    attachment_.drop();
+}
+
+// ---- TTransactionUse
+// ---------------------------------------------------------------------------------------
+
+TTransactionUse::TTransactionUse(FbTransaction& transaction)
+    : transaction_(transaction), startedHere_(!transaction.active()) {
+    if (startedHere_) transaction_.begin();
+}
+
+TTransactionUse::~TTransactionUse() {
+    rollbackQuietly();
+}
+
+void TTransactionUse::commit() {
+    if (startedHere_ && transaction_.active()) transaction_.commit();
+}
+
+void TTransactionUse::rollback() {
+    if (startedHere_ && transaction_.active()) transaction_.rollback();
+}
+
+void TTransactionUse::commitQuietly() noexcept {
+    try {
+        commit();
+    } catch (...) {
+        rollbackQuietly();
+    }
+}
+
+void TTransactionUse::rollbackQuietly() noexcept {
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+// ---- TDeferredAction
+// ---------------------------------------------------------------------------------------
+
+bool TDeferredAction::fire() {
+    if (!Enabled) return false;
+    Enabled = false;
+    if (OnTimer) OnTimer();
+    return true;
+}
+
+// ---- the module
+// --------------------------------------------------------------------------------------------
+
+TDM::TDM()
+    : IBTransactionDEF(IBDatabaseDEF.attachment(), ReadCommitted),
+      IBTransactionDAT(IBDatabaseDAT.attachment(), ReadCommitted),
+      IBTransactionDATSS(IBDatabaseDAT.attachment(), Snapshot),
+      IBTransactionDATStable(IBDatabaseDAT.attachment(), Stable),
+      IBTransactionDAT_Thread(IBDatabaseDAT.attachment(), ReadCommitted),
+      IBTransactionZEN(IBDatabaseZEN.attachment(), ReadCommitted),
+      IBTransactionZENStable(IBDatabaseZEN.attachment(), Stable),
+      IBTransFileMan(IBFileMan.attachment(), ReadCommitted), IBQSysDefGet(IBTransactionDEF),
+      IBQSysDefPut(IBTransactionDEF), IBQACC1(IBTransactionDAT), QueryDef(IBTransactionDEF),
+      IBStoredProcPUTEVENT(IBTransactionDEF), IBQACC2(IBTransactionDAT), IBSQL1(IBTransactionZEN),
+      IBSQLDEF(IBTransactionDEF), IBQACC3(IBTransactionDAT), IBQueryFileMan(IBTransFileMan),
+      IBSQLFileMan(IBTransFileMan), dataInfo_(nullptr) {
+    IBDatabaseZEN.Params = {"lc_ctype=SJIS_0208"};
+    IBSQL1.setParamCheck(false);
+    IBStoredProcPUTEVENT.setSql("EXECUTE PROCEDURE SP_SETEVENT(:EVENTNO,:OPCODE,:TXT)");
+
+    TimerFormClose.OnTimer = [this] {
+        if (TimerFormClose.Tag == 0) return;
+        const std::intptr_t window = TimerFormClose.Tag;
+        TimerFormClose.Tag = 0;
+        if (PostCloseMessage) PostCloseMessage(window);
+    };
+    TimerSyoriKidou.OnTimer = [this] {
+        const std::string name = SyoriKidouName, params = SyoriKidouParams;
+        const int mode = SyoriKidouMode;
+        SyoriKidouName.clear();
+        SyoriKidouParams.clear();
+        SyoriKidouMode = 0;
+        if (LaunchProcess) LaunchProcess(name, mode, params);
+    };
+
+    SetErrorLogDbNameProvider([this] { return IBDatabaseDAT.DatabaseName; });
+}
+
+TDM::~TDM() {
+    SetErrorLogDbNameProvider(nullptr);
+    IBDatabaseDAT.closeQuietly();
+    IBFileMan.closeQuietly();
+    IBDatabaseZEN.closeQuietly();
+    IBDatabaseDEF.closeQuietly();
+}
+
+void TDM::armSyoriKidou(const std::string& name, int mode, const std::string& params) {
+    SyoriKidouName = name;
+    SyoriKidouMode = mode;
+    SyoriKidouParams = params;
+    TimerSyoriKidou.arm();
+}
+
+void TDM::armFormClose(std::intptr_t window) {
+    TimerFormClose.Tag = window;
+    TimerFormClose.arm();
+}
+
+void TDM::processMessages() {
+    if (ProcessMessages) ProcessMessages();
+}
+
+// ---- connections
+// -------------------------------------------------------------------------------------------
+
+std::string TDM::databaseName(const std::string& host, const std::string& folder, const std::string& file,
+                              bool alwaysHostForm) {
+    const bool remote = Env().ConnectMode != 0 && (alwaysHostForm || host != LocalHostAddress);
+    if (remote) return host + ":" + serverFolder(folder) + "/" + file;
+    return platform::joinPath(localFolder(folder), file);
+}
+
+std::vector<std::string> TDM::connectionParams() {
+    return {"user_name=" + Env().DbUser, "password=" + Env().DbPassword, "lc_ctype=SJIS_0208"};
+}
+
+void TDM::connect(TIBDatabase& db, const std::string& name) {
+    db.DatabaseName = name;
+    db.Params = connectionParams();
+    db.open();
+}
+
+bool TDM::fnAccDefConnected(const std::string& host, bool reportErrors) {
+    const std::string h = host.empty() ? Env().ServerHost : host;
+    if (IBDatabaseDEF.connected()) return true;
+    try {
+        connect(IBDatabaseDEF, databaseName(h, Env().SysDir, Env().SystemDbFile));
+        return IBDatabaseDEF.connected();
+    } catch (...) {
+        // The login dialog explains the error itself.
+        if (!reportErrors) throw;
+        reportFailure(std::current_exception(), "TDM.fnAccDefConnected", MsgAccDefConnect);
+        return false;
+    }
+}
+
+bool TDM::fnFileManConnected(const std::string& host) {
+    try {
+        if (!FExist(platform::joinPath(Env().SysDir, FileManDbFile), Env().ConnectMode)) return false;
+        const std::string h = host.empty() ? Env().ServerHost : host;
+        if (IBFileMan.connected()) return true;
+        connect(IBFileMan, databaseName(h, Env().SysDir, FileManDbFile));
+        return IBFileMan.connected();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse) {
+    const std::string h = host.empty() ? Env().ServerHost : host;
+    const std::string f = folder.empty() ? Env().DataPath : folder;
+    try {
+        IBDatabaseDAT.close();
+        connect(IBDatabaseDAT, databaseName(h, f, Env().CompanyDbFile));
+        if (markInUse) markDataSet(f, 2, true, false);
+        return IBDatabaseDAT.connected();
+    } catch (const EDatabaseError& e) {
+        // A failed connection leaves no company database connected, also when the marking failed.
+        IBDatabaseDAT.closeQuietly();
+        LogDbError(e, "TDM.fnAccDatConnected", MsgAccDatConnect);
+        // A missing or unreadable file is not damaged data; anything else may be.
+        if (e.statusCode() != StatusIoError) RunDataCheck(h, f, false, true);
+    } catch (const std::exception& e) {
+        IBDatabaseDAT.closeQuietly();
+        ShowErrorDetail(MsgAccDatConnect, e.what(), MsgKind::Error);
+    }
+    return false;
+}
+
+// Builds the selected-data record of the open company database with `status` (2 with this operator as the
+// lock holder, 1 free) and writes it to the data set's information file when `write` is set (stand-alone
+// only); hands it to the catalogue controller with `refreshCatalogue`.
+void TDM::markDataSet(const std::string& folder, int status, bool write, bool refreshCatalogue) {
+    TDataInfomation info(&DataInfoDatabase());
+    info.Mode = Env().ConnectMode;
+    TDataInfomationRec rec;
+    info.GetDataInfoRec(rec);
+    rec.Status = status;
+    if (status == 2) {
+        rec.OpCode = Env().OperatorCode;
+        rec.OpName = Env().OperatorName;
+    } else {
+        rec.OpCode = 0;
+        rec.OpName.clear();
+    }
+    if (write && Env().ConnectMode == 0) {
+        // The database knows nothing of the shared-data state; the status file is its only record, so
+        // marking the data set in use or free must not forget that it was taken out to the shared server.
+        if (platform::fileExists(TDataInfomation::InformationFilePath(folder))) {
+            TDataInfomationRec onFile;
+            TDataInfomation::ReadInformationFile(folder, onFile);
+            rec.ShareStatus = onFile.ShareStatus;
+            rec.ShareOpCode = onFile.ShareOpCode;
+            rec.ShareOpName = onFile.ShareOpName;
+        }
+        info.WriteIniFile(folder, {}, rec);
+    }
+    if (refreshCatalogue && RefreshCatalogueRow) RefreshCatalogueRow(folder, rec);
+}
+
+bool TDM::AccDatRelease(const std::string& folder, bool markFree, bool refreshCatalogue) {
+    const std::string f = folder.empty() ? Env().DataPath : folder;
+    if (markFree || refreshCatalogue) {
+        try {
+            markDataSet(f, 1, markFree, refreshCatalogue);
+        } catch (const EDatabaseError& e) {
+            // Releasing goes on: the record is only a note for other programs.
+            LogDbError(e, "TDM.AccDatRelease", {});
+        } catch (const std::exception&) {
+        }
+    }
+    IBDatabaseDAT.closeQuietly();
+    IBDatabaseDAT.Params.clear();
+    return true;
+}
+
+bool TDM::AccDatInConnection(int which, const std::string& host, bool keepOwnConnection,
+                             const std::string& folder) {
+    const std::string h = host.empty() ? Env().ServerHost : host;
+    if (isBlank(folder)) return false;
+    const int mode = Env().ConnectMode;
+    const std::string file = which == 0 ? Env().SystemDbFile : Env().CompanyDbFile;
+    const std::string target = ServerShortName(
+        asciiLower((mode == 0 ? localFolder(folder) : serverFolder(folder)) + "/" + file), mode);
+    const TProtocol protocol = (mode != 0 && h != LocalHostAddress) ? TProtocol::TCP : TProtocol::Local;
+
+    TIBDatabase& own = which == 0 ? IBDatabaseDEF : IBDatabaseDAT;
+    const bool reopen = !keepOwnConnection && own.connected();
+    bool attached = false;
+    FbService service;
+    try {
+        if (reopen) own.close();
+        FbServiceParams params{Env().DbUser, Env().DbPassword, {}};
+        // The engine of this computer trusts the user name it is given and answers the list of attached
+        // databases to its administrator only.
+        if (protocol == TProtocol::Local) params.userName = "SYSDBA";
+        service.attach(protocol == TProtocol::Local ? std::string() : h, params);
+        for (const std::string& name : service.attachedDatabases())
+            if (ServerShortName(asciiLower(name), mode) == target) attached = true;
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
+        attached = false;
+    }
+    try {
+        service.detach();
+    } catch (...) {
+    }
+    if (reopen) {
+        try {
+            own.open();
+        } catch (...) {
+            reportFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
+        }
+    }
+    return attached;
+}
+
+bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
+    if (isBlank(folder)) return false;
+    const std::string h = host.empty() ? Env().ServerHost : host;
+    TIBDatabase db;
+    try {
+        connect(db, databaseName(h, folder, Env().CompanyDbFile, true));
+        db.drop();
+        return true;
+    } catch (...) {
+        db.closeQuietly();
+        reportFailure(std::current_exception(), "TDM.AccDatDropDatabase", MsgDropDatabase);
+        return false;
+    }
+}
+
+// ---- small operations
+// --------------------------------------------------------------------------------------
+
+std::string TDM::fnGetAccTotalName(const std::string& column, const std::string& kgroup) {
+    std::string result;
+    try {
+        TTransactionUse tx(IBTransactionDAT);
+        try {
+            if (!isPlainName(column)) throw EDatabaseError("Not a column name: " + column, 0, 0);
+            IBQACC1.setSql({"SELECT " + column + " FROM ACCTOTALNAME", "WHERE KGROUP=:KGROUP"});
+            IBQACC1.setText("KGROUP", kgroup);
+            IBQACC1.open();
+            while (IBQACC1.next())
+                result = IBQACC1.asText(0);
+            IBQACC1.close();
+            tx.commit();
+        } catch (...) {
+            tx.commitQuietly();
+            throw;
+        }
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.fnGetAccTotalName", {});
+        return {};
+    }
+    return result;
+}
+
+namespace {
+
+// Runs a count on the company database's general query under the module's transaction discipline; reads
+// commit even after an error. Failures are reported under `label` and give 0.
+template <typename Setup> std::int64_t countOn(TDM& dm, const char* label, Setup setup) {
+    std::int64_t count = 0;
+    try {
+        TTransactionUse tx(dm.IBTransactionDAT);
+        try {
+            setup(dm.IBQACC1);
+            dm.IBQACC1.open();
+            if (dm.IBQACC1.next()) count = dm.IBQACC1.asInt64(0);
+            dm.IBQACC1.close();
+            tx.commit();
+        } catch (...) {
+            tx.commitQuietly();
+            throw;
+        }
+    } catch (...) {
+        reportFailure(std::current_exception(), label, {});
+        return 0;
+    }
+    return count;
+}
+
+} // namespace
+
+bool TDM::fnExistence_Table(const std::string& table) {
+    return countOn(*this, "TDM.fnExistence_Table", [&](FbQuery& q) {
+               q.setSql("SELECT Count(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:Table_NAME");
+               q.setText("Table_NAME", table);
+           }) > 0;
+}
+
+bool TDM::fnExistence_Field(const std::string& table, const std::string& field) {
+    return countOn(*this, "TDM.fnExistence_Field", [&](FbQuery& q) {
+               q.setSql("SELECT count(*) FROM RDB$RELATION_FIELDS WHERE (RDB$RELATION_NAME=:TABLE_NAME) AND "
+                        "(RDB$FIELD_NAME=:FIELD_NAME )");
+               q.setText("TABLE_NAME", table);
+               q.setText("FIELD_NAME", field);
+           }) > 0;
+}
+
+int TDM::GetYukouSiwakeCount(bool allBranches, const std::string& scode) {
+    return static_cast<int>(countOn(*this, "TDM.GetYukouSiwakeCount", [&](FbQuery& q) {
+        if (allBranches) {
+            q.setSql("SELECT SUM(SIWAKECOUNT) AS SWKCNT FROM SISETUMST");
+        } else {
+            q.setSql({"SELECT SIWAKECOUNT AS SWKCNT FROM SISETUMST", "WHERE (SCODE=:SCODE)"});
+            q.setText("SCODE", scode);
+        }
+    }));
+}
+
+int TDM::GetUpDelSiwakeCount(bool allBranches, const std::string& scode) {
+    return static_cast<int>(countOn(*this, "TDM.GetUpDelSiwakeCount", [&](FbQuery& q) {
+        std::vector<std::string> sql = {"SELECT COUNT(REC) AS SWKCNT FROM SIWAKE",
+                                        "WHERE (DELFLG IN (1,2) AND TAISHAKU=1)"};
+        if (!allBranches) sql.push_back("AND (SCODE=:SCODE)");
+        q.setSql(sql);
+        if (!allBranches) q.setText("SCODE", scode);
+    }));
+}
+
+int TDM::GetSiwakeCount(bool allBranches, const std::string& scode) {
+    try {
+        TTransactionUse tx(IBTransactionDAT);
+        const int count = GetYukouSiwakeCount(allBranches, scode) + GetUpDelSiwakeCount(allBranches, scode);
+        tx.commitQuietly();
+        return count;
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.GetSiwakeCount", {});
+        return 0;
+    }
+}
+
+bool TDM::SetSystemCode(TSystemCode& code) {
+    try {
+        TTransactionUse tx(IBTransactionDAT);
+        try {
+            IBQACC1.setSql({"SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A",
+                            "INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)", "WHERE A.KNAME=:NAME"});
+            IBQACC1.setText("NAME", code.Name);
+            IBQACC1.open();
+            // The first row names the account; further rows of the same name are ignored.
+            if (IBQACC1.next()) {
+                code.KCODE = IBQACC1.asText(0);
+                code.USERCODE = IBQACC1.asText(1);
+            }
+            IBQACC1.close();
+            tx.commit();
+        } catch (...) {
+            tx.commitQuietly();
+            throw;
+        }
+        return true;
+    } catch (const EDatabaseError& e) {
+        // Logged here under its own label, then handed to the caller, whose report names the whole read.
+        LogDbError(e, "TDM.SetSystemCode", {});
+        throw;
+    }
+}
+
+bool TDM::GetSysIni(int rec, TSysIniRec& row) {
+    row = TSysIniRec{};
+    TTransactionUse tx(IBTransactionDEF);
+    try {
+        IBQSysDefGet.setSql({"SELECT REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR FROM SYSTEMINI",
+                             "WHERE REC=:REC"});
+        IBQSysDefGet.setInteger("REC", rec);
+        IBQSysDefGet.open();
+        int rows = 0;
+        TSysIniRec found;
+        while (IBQSysDefGet.next()) {
+            ++rows;
+            for (int i = 0; i < 5; ++i)
+                found.Reserve[i] = IBQSysDefGet.asInteger(i + 1);
+            found.SSTR = IBQSysDefGet.asText(6);
+        }
+        IBQSysDefGet.close();
+        tx.commit();
+        if (rows != 1) return false;
+        row = found;
+        return true;
+    } catch (...) {
+        // Inside the caller's transaction the caller decides.
+        if (!tx.startedHere()) throw;
+        tx.rollbackQuietly();
+        reportFailure(std::current_exception(), "TDM.GetSysIni", {});
+        return false;
+    }
+}
+
+bool TDM::SetSysIni(int rec, const TSysIniRec& row) {
+    try {
+        TTransactionUse tx(IBTransactionDEF);
+        try {
+            IBQSysDefPut.setSql({"SELECT COUNT(REC) AS RECCNT FROM SYSTEMINI", "WHERE REC=:REC"});
+            IBQSysDefPut.setInteger("REC", rec);
+            IBQSysDefPut.open();
+            const std::int64_t count = IBQSysDefPut.next() ? IBQSysDefPut.asInt64(0) : 0;
+            IBQSysDefPut.close();
+            if (count != 0)
+                IBQSysDefPut.setSql(
+                    {"UPDATE SYSTEMINI SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2,RESERVE3=:RESERVE3,"
+                     "RESERVE4=:RESERVE4,RESERVE5=:RESERVE5,SSTR=:SSTR",
+                     "WHERE REC=:REC"});
+            else
+                IBQSysDefPut.setSql(
+                    {"INSERT INTO SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR)",
+                     "VALUES(:REC,:RESERVE1,:RESERVE2,:RESERVE3,:RESERVE4,:RESERVE5,:SSTR)"});
+            IBQSysDefPut.setInteger("REC", rec);
+            for (int i = 0; i < 5; ++i)
+                IBQSysDefPut.setInteger("RESERVE" + std::to_string(i + 1), row.Reserve[i]);
+            IBQSysDefPut.setText("SSTR", row.SSTR);
+            IBQSysDefPut.execute();
+            tx.commit();
+        } catch (...) {
+            tx.rollbackQuietly();
+            throw;
+        }
+        return true;
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.SetSysIni", {});
+        return false;
+    }
+}
+
+std::string TDM::GetStyleValue(int opCode, const std::string& styleName) {
+    std::string value;
+    try {
+        TTransactionUse tx(IBTransactionDEF);
+        try {
+            QueryDef.setSql({"SELECT SSTR FROM STYLECOLOR", "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+            QueryDef.setInteger("OPCODE", opCode);
+            QueryDef.setText("STYLENAME", styleName);
+            QueryDef.open();
+            while (QueryDef.next())
+                value = QueryDef.asText(0);
+            QueryDef.close();
+            tx.commit();
+        } catch (...) {
+            tx.commitQuietly();
+            throw;
+        }
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.GetStyleValue", {});
+        return {};
+    }
+    return value;
+}
+
+bool TDM::PutStyleValue(int opCode, const std::string& styleName, const std::string& value) {
+    try {
+        TTransactionUse tx(IBTransactionDEF);
+        try {
+            QueryDef.setSql({"SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR",
+                             "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+            QueryDef.setInteger("OPCODE", opCode);
+            QueryDef.setText("STYLENAME", styleName);
+            QueryDef.open();
+            const std::int64_t count = QueryDef.next() ? QueryDef.asInt64(0) : 0;
+            QueryDef.close();
+            if (count != 0)
+                QueryDef.setSql(
+                    {"UPDATE STYLECOLOR SET LINECOLOR1=-1,LINECOLOR2=-1,LINECOLOR3=-1,LINECOLOR4=-1,"
+                     "LINECOLOR5=-1,NETCOLOR1=-1,NETCOLOR2=-1,SSTR=:SSTR",
+                     "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+            else
+                QueryDef.setSql({"INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,"
+                                 "LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)",
+                                 "VALUES(:OPCODE,:STYLENAME,-1,-1,-1,-1,-1,-1,-1,:SSTR)"});
+            QueryDef.setInteger("OPCODE", opCode);
+            QueryDef.setText("STYLENAME", styleName);
+            QueryDef.setText("SSTR", value);
+            QueryDef.execute();
+            tx.commit();
+        } catch (...) {
+            tx.rollbackQuietly();
+            throw;
+        }
+        return true;
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.PutStyleValue", {});
+        return false;
+    }
+}
+
+std::string TDM::ValueOfKey(const std::string& lines, const std::string& key) {
+    std::size_t start = 0;
+    while (start <= lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && line.substr(0, eq) == key) return line.substr(eq + 1);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool TDM::PutEvent(int eventNo, int opCode, const std::string& text) {
+    try {
+        TTransactionUse tx(IBTransactionDEF);
+        try {
+            IBStoredProcPUTEVENT.setInteger("EVENTNO", eventNo);
+            IBStoredProcPUTEVENT.setInteger("OPCODE", opCode);
+            IBStoredProcPUTEVENT.setText("TXT", text);
+            IBStoredProcPUTEVENT.execute();
+            tx.commit();
+        } catch (...) {
+            tx.rollbackQuietly();
+            throw;
+        }
+        return true;
+    } catch (...) {
+        reportFailure(std::current_exception(), "TDM.PutEvent", {});
+        return false;
+    }
+}
+
+// ---- typed settings of the company database
+// ----------------------------------------------------------------
+
+TRegValue TDM::GetAccReg(const std::string& group, const std::string& name, const std::string& typeWord,
+                         const std::string& defaultText) {
+    TTransactionUse tx(IBTransactionDAT);
+    try {
+        FbQuery q(IBTransactionDAT);
+        q.setSql("SELECT ATYPE,ATEXT FROM ACCREG WHERE AGROUP=:AGROUP AND ACODE=:ACODE ");
+        q.setText("AGROUP", group);
+        q.setText("ACODE", name);
+        q.open();
+        std::string text;
+        bool found = false;
+        while (q.next()) {
+            text = q.asText(1);
+            found = true;
+        }
+        q.close();
+        if (!found) {
+            // Reading a setting creates it with its default.
+            text = defaultText;
+            q.setSql("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
+            q.setText("AGROUP", group);
+            q.setText("ACODE", name);
+            q.setText("ATYPE", typeWord);
+            q.setText("ATEXT", defaultText);
+            q.execute();
+        }
+        TRegValue value = RegTextToValue(typeWord, text, TRegTable::AccReg);
+        tx.commit();
+        return value;
+    } catch (...) {
+        tx.rollbackQuietly();
+        throw;
+    }
+}
+
+void TDM::PutAccReg(const std::string& group, const std::string& name, const std::string& typeWord,
+                    const TRegValue& value) {
+    const std::optional<std::string> text = RegValueToText(typeWord, value);
+    if (!text) return; // an unknown type word writes nothing
+    TTransactionUse tx(IBTransactionDAT);
+    try {
+        FbQuery q(IBTransactionDAT);
+        q.setSql({"SELECT COUNT(AGROUP) AS RECCNT FROM ACCREG", "WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)"});
+        q.setText("AGROUP", group);
+        q.setText("ACODE", name);
+        q.open();
+        const std::int64_t count = q.next() ? q.asInt64(0) : 0;
+        q.close();
+        if (count != 0) {
+            q.setSql({"UPDATE ACCREG SET ATEXT=:ATEXT", "WHERE AGROUP=:AGROUP AND ACODE=:ACODE"});
+        } else {
+            q.setSql(
+                {"INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT)", "VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)"});
+            q.setText("ATYPE", typeWord);
+        }
+        q.setText("AGROUP", group);
+        q.setText("ACODE", name);
+        q.setText("ATEXT", *text);
+        q.execute();
+        tx.commit();
+    } catch (...) {
+        tx.rollbackQuietly();
+        throw;
+    }
+}
+
+void TDM::DeleteAccReg(const std::string& group, const std::string& name) {
+    TTransactionUse tx(IBTransactionDAT);
+    try {
+        FbQuery q(IBTransactionDAT);
+        q.setSql({"DELETE FROM ACCREG", "WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)"});
+        q.setText("AGROUP", group);
+        q.setText("ACODE", name);
+        q.execute();
+        tx.commit();
+    } catch (...) {
+        tx.rollbackQuietly();
+        throw;
+    }
+}
+
+// ---- the one instance
+// --------------------------------------------------------------------------------------
+
+TDM& DM() {
+    if (!instance()) throw std::logic_error("The database module has not been created");
+    return *instance();
+}
+
+bool DMExists() {
+    return instance() != nullptr;
+}
+
+TDM& CreateDM() {
+    if (!instance()) instance() = std::make_unique<TDM>();
+    return *instance();
+}
+
+void FreeDM() {
+    instance().reset();
+}
+
+} // namespace morvik

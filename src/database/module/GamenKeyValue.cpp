@@ -1,0 +1,140 @@
+#include "database/module/GamenKeyValue.h"
+
+#include "settings/Environment.h"
+#include "database/module/DataModule.h"
+#include "database/errors/ErrorLog.h"
+#include "platform/MojiBunkatu.h"
+#include "platform/Cp932.h"
+
+#include <optional>
+
+namespace morvik {
+
+namespace {
+
+constexpr std::string_view kFullWidthBlank = "\xE3\x80\x80"; // "　"
+constexpr int kStyleNameBytes = 40;
+constexpr int kValueBytes = 1024;
+
+// Reports a failure of an operation that started its own transaction and commits it; inside a transaction
+// of the caller the caller decides.
+void reportAndCommit(TTransactionUse& tx, const char* label, const char* text) {
+    if (!tx.startedHere()) throw;
+    try {
+        throw;
+    } catch (const EDatabaseError& e) {
+        LogDbError(e, label, text);
+    } catch (const std::exception& e) {
+        ShowErrorDetail(text, e.what(), MsgKind::Error);
+    } catch (...) {
+        ShowErrorDetail(text, {}, MsgKind::Error);
+    }
+    tx.commitQuietly();
+}
+
+// Starts (or joins) the catalogue transaction; a failure to start it is reported with `text`.
+bool beginUse(std::optional<TTransactionUse>& tx, const char* text) {
+    try {
+        tx.emplace(DM().IBTransactionDEF);
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorDetail(text, e.what(), MsgKind::Error);
+        return false;
+    }
+}
+
+} // namespace
+
+std::string FullTrim(std::string_view text) {
+    for (;;) {
+        if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        } else if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        } else if (text.starts_with(kFullWidthBlank)) {
+            text.remove_prefix(kFullWidthBlank.size());
+        } else if (text.ends_with(kFullWidthBlank)) {
+            text.remove_suffix(kFullWidthBlank.size());
+        } else {
+            return std::string(text);
+        }
+    }
+}
+
+std::string FitLeftBytes(std::string_view text, int width) {
+    if (width < 1) return {};
+    if (platform::cp932Width(text) <= static_cast<std::size_t>(width)) return std::string(text);
+    TMojiBunkatu pieces;
+    pieces.SplitFixed(text, width);
+    std::string first = pieces.Item(0);
+    // A width of 1 lets a double-byte character make a piece of its own; it does not fit.
+    return platform::cp932Width(first) <= static_cast<std::size_t>(width) ? first : std::string();
+}
+
+TGamenKeyValue::TGamenKeyValue() : OperatorCode(Env().OperatorCode), query_(DM().IBTransactionDEF) {}
+
+std::string TGamenKeyValue::StyleNameOf(const std::string& key) const {
+    return FullTrim(FitLeftBytes(asciiUpper(Prefix + key), kStyleNameBytes));
+}
+
+std::string TGamenKeyValue::LoadValue(const std::string& key) {
+    ValueText.clear();
+    if (OperatorCode == 0 || key.empty()) return {};
+    StyleName = StyleNameOf(key);
+    std::optional<TTransactionUse> tx;
+    if (!beginUse(tx, MsgGamenValueLoad)) return {};
+    try {
+        query_.setSql({"SELECT SSTR FROM STYLECOLOR", "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+        query_.setInteger("OPCODE", OperatorCode);
+        query_.setText("STYLENAME", StyleName);
+        query_.open();
+        if (query_.next()) ValueText = query_.asText(0);
+        query_.close();
+        tx->commit();
+    } catch (...) {
+        ValueText.clear();
+        reportAndCommit(*tx, "TGamenValue.FukugenValue", MsgGamenValueLoad);
+    }
+    return ValueText;
+}
+
+void TGamenKeyValue::SaveValue(const std::string& key, const std::string& text) {
+    StyleName = StyleNameOf(key);
+    ValueText = FullTrim(text);
+    if (platform::cp932Width(ValueText) > static_cast<std::size_t>(kValueBytes))
+        ValueText = FullTrim(FitLeftBytes(ValueText, kValueBytes));
+    std::optional<TTransactionUse> tx;
+    if (!beginUse(tx, MsgGamenValueSave)) return;
+    try {
+        query_.setSql({"SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR",
+                       "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+        query_.setInteger("OPCODE", OperatorCode);
+        query_.setText("STYLENAME", StyleName);
+        query_.open();
+        const std::int64_t count = query_.next() ? query_.asInt64(0) : 0;
+        query_.close();
+        if (count != 0)
+            query_.setSql({"UPDATE STYLECOLOR SET LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,"
+                           "LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,",
+                           "NETCOLOR1=:NETCOLOR1,NETCOLOR2=:NETCOLOR2,SSTR=:SSTR",
+                           "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+        else
+            query_.setSql(
+                {"INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,LINECOLOR4,"
+                 "LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)",
+                 "VALUES(:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,:LINECOLOR4,"
+                 ":LINECOLOR5,:NETCOLOR1,:NETCOLOR2,:SSTR)"});
+        query_.setInteger("OPCODE", OperatorCode);
+        query_.setText("STYLENAME", StyleName);
+        for (const char* colour :
+             {"LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5", "NETCOLOR1", "NETCOLOR2"})
+            query_.setInteger(colour, -1);
+        query_.setText("SSTR", ValueText);
+        query_.execute();
+        tx->commit();
+    } catch (...) {
+        reportAndCommit(*tx, "TGamenValue.HozonValue", MsgGamenValueSave);
+    }
+}
+
+} // namespace morvik
