@@ -1,20 +1,21 @@
 #include "app/ExportRun.h"
 
-#include "settings/AppInfo.h"
-#include "settings/AppUtil.h"
-#include "settings/Environment.h"
 #include "app/Startup.h"
-#include "settings/Dialogs.h"
-#include "depreciation/AccQueryFb.h"
+#include "database/module/AppState.h"
 #include "database/module/DataModule.h"
 #include "database/records/TypedSettings.h"
 #include "database/records/uAccClasses.h"
+#include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
 #include "export/ComDataExp.h"
 #include "export/XMLSaveDoc.h"
-#include "settings/LocalIni.h"
 #include "login/LogonCore.h"
 #include "platform/Paths.h"
+#include "settings/AppInfo.h"
+#include "settings/AppUtil.h"
+#include "settings/Dialogs.h"
+#include "settings/Environment.h"
+#include "settings/LocalIni.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "dataselect/z5DataSentaku.h"
 
-#include "settings/AppUtil.h"
-#include "settings/Environment.h"
 #include "database/errors/FileGuards.h"
-#include "database/records/Gengo.h"
+#include "database/module/AppState.h"
 #include "dataselect/DataSentakuInternal.h"
 #include "platform/Paths.h"
+#include "settings/AppUtil.h"
+#include "settings/Environment.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -284,7 +284,7 @@ void TDataSentakuListCtl::ClearLists() {
 }
 
 std::string TDataSentakuListCtl::periodTextOf(platform::SerialDate from, platform::SerialDate to) const {
-    return PeriodText(from, to, EraMode);
+    return PeriodText(from, to, EraMode, EraList());
 }
 
 // The derived fields of a row just read from a list.

@@ -1,6 +1,6 @@
 #include "depreciation/GenkaCompany.h"
 
-#include "database/records/AccInfo.h"
+#include "database/module/AppState.h"
 
 #include <stdexcept>
 

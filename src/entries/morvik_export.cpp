@@ -4,8 +4,9 @@
 // output. The operator's password is read from a file or the standard input, never from the command line,
 // where every user of the computer could read it.
 #include "app/ExportRun.h"
-#include "settings/Dialogs.h"
+#include "database/module/AppState.h"
 #include "platform/SpecialFolders.h"
+#include "settings/Dialogs.h"
 
 #include <cstdio>
 #include <fstream>
@@ -105,10 +106,11 @@ int main(int argc, char** argv) {
     }
 
     TextDialogs text;
-    setDialogs(&text);
+    AppState& state = AppState::create();
+    state.setDialogs(&text);
     std::string file;
     const int code = RunBatchExport(options, &file);
-    setDialogs(nullptr);
+    AppState::destroy();
     if (code == kBatchCreated) std::printf("%s\n", file.c_str());
     return code;
 }

@@ -1,13 +1,14 @@
 // GUI entry of the wizard "連動ﾃﾞｰﾀの作成": the single-instance guard, the launch argument, AppInfo.ini and
 // the application environment. The wizard itself is not part of this entry yet.
-#include "settings/AppInfo.h"
-#include "settings/Environment.h"
 #include "app/Startup.h"
 #include "controls/forms/QtDialogs.h"
 #include "database/errors/ErrorLog.h"
+#include "database/module/AppState.h"
 #include "platform/NamedMutex.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WindowChannel.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 
 #include <QApplication>
 #include <exception>
@@ -44,10 +45,11 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtDialogs qtDialogs;
-    setDialogs(&qtDialogs);
-    struct RestoreDialogs {
-        ~RestoreDialogs() { setDialogs(nullptr); }
-    } restoreDialogs;
+    AppState& state = AppState::create();
+    state.setDialogs(&qtDialogs);
+    struct FreeState {
+        ~FreeState() { AppState::destroy(); }
+    } freeState;
 
     // Another program of the product, or this one, already running: say so and stop.
     const InstanceConflict conflict = checkSingleInstance();

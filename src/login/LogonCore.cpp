@@ -1,12 +1,12 @@
 #include "login/LogonCore.h"
 
-#include "settings/AppUtil.h"
-#include "settings/Environment.h"
-#include "database/module/DataModule.h"
 #include "database/errors/ErrorExplain.h"
 #include "database/errors/ErrorLog.h"
-#include "settings/LocalIni.h"
+#include "database/module/DataModule.h"
 #include "platform/Paths.h"
+#include "settings/AppUtil.h"
+#include "settings/Environment.h"
+#include "settings/LocalIni.h"
 
 #include <climits>
 #include <cstdio>
@@ -69,11 +69,6 @@ bool readMyNumberAdmin(TDM& dm, int loginCode) {
 }
 
 } // namespace
-
-TLogonValues& LogonValues() {
-    static TLogonValues values;
-    return values;
-}
 
 int LogonOperatorCodeOf(const std::string& text) {
     long long n = 0;

@@ -8,6 +8,7 @@
 // result. Every message goes through the dialog seam. The password is passed to the procedure as typed and
 // never written anywhere else.
 
+#include "database/module/AppState.h"
 #include "settings/Dialogs.h"
 
 #include <cstdint>
@@ -29,16 +30,6 @@ inline constexpr const char* MsgLogonConnectFailed = "財務システムデー�
 
 // The login procedure's application version.
 inline constexpr int LogonAppVersion = 2;
-
-// Values of the operator besides those of the environment, set by a successful login.
-struct TLogonValues {
-    bool MyNumberAdmin = false;  // OPERATOR.MYNUMBER_ADM = 1
-    bool OfficeOperator = false; // OPERATOR.JIMUSHO = 1
-    std::string ServerWorkDir;   // client mode: the server temporary folder; empty in stand-alone mode
-};
-
-// The values of the process.
-TLogonValues& LogonValues();
 
 enum class TLogonResult {
     LoggedIn,        // the procedure answered 0 or 1; the operator values are set

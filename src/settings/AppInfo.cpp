@@ -96,9 +96,4 @@ int ReadAppInfo(const std::string& exePath, TAppInfoRec& rec) {
     }
 }
 
-TAppInfoRec& AppInfo() {
-    static TAppInfoRec rec;
-    return rec;
-}
-
 } // namespace morvik

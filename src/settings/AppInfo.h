@@ -36,7 +36,7 @@ struct TAppInfoRec {
 // [Application] "OEM" empty or missing (rec then holds built-in defaults); -10 reading failed.
 int ReadAppInfo(const std::string& exePath, TAppInfoRec& rec);
 
-// The one application record of the process.
+// The application record of the application state (CoreState.h).
 TAppInfoRec& AppInfo();
 
 } // namespace morvik

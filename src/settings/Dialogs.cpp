@@ -70,13 +70,6 @@ private:
     std::string info_;
 };
 
-TextDialogs& defaultDialogs() {
-    static TextDialogs d;
-    return d;
-}
-
-Dialogs* current = nullptr;
-
 } // namespace
 
 MsgResult TextDialogs::message(MsgKind kind, const std::string& text, MsgButtons buttons) {
@@ -103,14 +96,6 @@ MsgResult TextDialogs::notice(TMessage2InfoRec& rec) {
 
 std::unique_ptr<ProgressDialog> TextDialogs::progress() {
     return std::make_unique<TextProgress>();
-}
-
-Dialogs& dialogs() {
-    return current ? *current : defaultDialogs();
-}
-
-void setDialogs(Dialogs* d) {
-    current = d;
 }
 
 } // namespace morvik

@@ -61,10 +61,10 @@ public:
     virtual bool busyCursor() const { return false; }
 };
 
-// The process-wide seam. Defaults to a text implementation that writes to standard error and answers
-// OK/Yes, so the core never dereferences nothing.
+// The seam of the application state (CoreState): the installed one, else a text implementation that
+// writes to standard error and answers OK/Yes.
 Dialogs& dialogs();
-// Installs `d` (not owned); nullptr restores the default text implementation.
+// Installs `d` (not owned) into the application state; nullptr restores the text implementation.
 void setDialogs(Dialogs* d);
 
 // Convenience wrappers used throughout the core.

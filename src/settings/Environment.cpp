@@ -1,20 +1,15 @@
 #include "settings/Environment.h"
 
-#include "settings/LocalIni.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemNames.h"
+#include "settings/LocalIni.h"
 
 #include <cctype>
 #include <string_view>
 
 namespace morvik {
-
-TEnvironment& Env() {
-    static TEnvironment env;
-    return env;
-}
 
 std::string asciiUpper(std::string s) {
     for (char& c : s)

@@ -71,7 +71,7 @@ struct TEnvironment {
     bool DamagedDataFlag = false;
 };
 
-// The one environment of the process.
+// The environment of the application state (CoreState.h).
 TEnvironment& Env();
 
 // Start-up failure texts; "%s" stands for AppTitleText.

@@ -1,14 +1,14 @@
 #pragma once
 // A complete, private installation for one test: install folder with the executable's path, common
 // application data, Documents, runtime, registry and TEMP all inside a temporary folder, chosen through
-// the environment overrides. Resets the process-wide environment, the application record and the error
-// state, and restores everything afterwards.
+// the environment overrides, restored afterwards. The application state itself is fresh for every test
+// (the test runner makes it).
 
 #include "../support/TempDir.h"
-#include "settings/AppInfo.h"
-#include "settings/Environment.h"
 #include "database/errors/ErrorLog.h"
 #include "platform/Cp932.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,18 +35,8 @@ public:
         set("XDG_DATA_HOME", dir("xdg"));
         set("MORVIK_COMPUTERNAME", "TESTPC");
         set("MORVIK_USERNAME", "tester");
-        Env() = TEnvironment{};
-        AppInfo() = TAppInfoRec{};
-        FatalDbError = false;
-        SetTerminateRequestHook({});
-        SetErrorLogDbNameProvider({});
     }
     ~AppSandbox() {
-        Env() = TEnvironment{};
-        AppInfo() = TAppInfoRec{};
-        FatalDbError = false;
-        SetTerminateRequestHook({});
-        SetErrorLogDbNameProvider({});
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
             apply(it->first, it->second);
     }

@@ -1,3 +1,4 @@
+#include "database/module/AppState.h"
 #include "database/records/Gengo.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,9 @@ TEST(Gengo, NoEraForAnEmptyListOrADateUpToTheEmptyDate) {
 
 TEST(Gengo, EraListFollowsTheTableOrElseTheBuiltInList) {
     SetEraList({{"新元号", "N", encodeDate(2030, 1, 1), 2030}, {"令和", "R", encodeDate(2019, 5, 1), 2019}});
-    EXPECT_EQ(ToWareki(encodeDate(2031, 6, 1)).Name, "新元号");
-    EXPECT_EQ(ToWareki(encodeDate(2031, 6, 1)).Year, 2);
-    EXPECT_EQ(ToWareki(encodeDate(2010, 1, 1)).Name, "令和"); // oldest era of this table
+    EXPECT_EQ(ToWareki(encodeDate(2031, 6, 1), EraList()).Name, "新元号");
+    EXPECT_EQ(ToWareki(encodeDate(2031, 6, 1), EraList()).Year, 2);
+    EXPECT_EQ(ToWareki(encodeDate(2010, 1, 1), EraList()).Name, "令和"); // oldest era of this table
     SetEraList({});
     ASSERT_EQ(EraList().size(), 5u);
     EXPECT_EQ(EraList().front().Name, "令和");

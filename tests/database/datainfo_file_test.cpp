@@ -1,9 +1,9 @@
 #include "database/records/uAccClasses.h"
 
 #include "../support/TempDir.h"
-#include "settings/Environment.h"
 #include "platform/Cp932.h"
 #include "platform/Paths.h"
+#include "settings/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -75,23 +75,18 @@ class DataInfoFile : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("MORVIK_REGISTRY", dir.file("registry.ini").c_str(), 1);
-        savedEnv = Env();
         Env().OperatorCode = 10007;
         Env().OperatorName = "山田太郎";
         Env().CompanyDbFile = "tlvacc.fdb";
         folder = dir.file("0001");
         std::filesystem::create_directories(folder);
     }
-    void TearDown() override {
-        Env() = savedEnv;
-        unsetenv("MORVIK_REGISTRY");
-    }
+    void TearDown() override { unsetenv("MORVIK_REGISTRY"); }
     std::string iniPath() const { return folder + "/tlvacc.ini"; }
     std::string fileText() const { return platform::fromCp932(readBytes(iniPath())); }
     void writeIni(const std::string& utf8) { writeBytes(iniPath(), platform::toCp932(utf8)); }
 
     TempDir dir;
-    TEnvironment savedEnv;
     std::string folder;
 };
 

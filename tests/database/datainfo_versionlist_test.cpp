@@ -1,9 +1,9 @@
 #include "database/records/uAccClasses.h"
 
 #include "../support/TempDir.h"
+#include "platform/Cp932.h"
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
-#include "platform/Cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,6 @@ namespace {
 class VersionList : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedApp = AppInfo();
-        savedOem = Env().OemKind;
         AppInfo().RegKey = "SOFTWARE\\Sorvane";
         AppInfo().ZaimuRegKey = "BrevantZaimu";
         Env().OemKind = 0;
@@ -34,16 +32,10 @@ protected:
                               "[SOFTWARE\\Sorvane\\BrevantZaimu13]\r\nVersion=x.1.0\r\nType=壊れ\r\n"
                               "[SOFTWARE\\Sorvane\\BrevantZaimu15]\r\nVersion=7.2.0\r\nType=15版\r\n"));
     }
-    void TearDown() override {
-        AppInfo() = savedApp;
-        Env().OemKind = savedOem;
-        unsetenv("MORVIK_REGISTRY");
-    }
+    void TearDown() override { unsetenv("MORVIK_REGISTRY"); }
 
     TempDir dir;
     std::string registryPath;
-    TAppInfoRec savedApp;
-    int savedOem = 0;
 };
 
 TEST_F(VersionList, BuildsFixedEntriesAndInstalledProducts) {

@@ -135,7 +135,7 @@ TEST_P(CompanyConnectionFailure, IsReportedAndLeavesNoCompanyConnected) {
     std::filesystem::create_directories(bad);
     if (GetParam().fileExists) test::writeBytes(bad + "/tlvacc.fdb", std::string(4096, 'x'));
     std::vector<std::string> checks;
-    DataCheckHook = [&](const std::string& host, const std::string& path, bool quiet) {
+    appState().dataCheck.hook = [&](const std::string& host, const std::string& path, bool quiet) {
         checks.push_back(host + "|" + path + "|" + (quiet ? "quiet" : "loud"));
         return true;
     };
@@ -172,14 +172,14 @@ TEST(TDMConnection, DataCheckAfterAFailedConnectionFollowsTheSetting) {
     const std::string bad = s.dbs.file("DATA/0009");
     test::writeBytes(bad + "/tlvacc.fdb", std::string(4096, 'x'));
     int checks = 0;
-    DataCheckHook = [&](const std::string&, const std::string&, bool) {
+    appState().dataCheck.hook = [&](const std::string&, const std::string&, bool) {
         ++checks;
         return true;
     };
-    DataCheckSetting = 0;
+    appState().dataCheck.setting = 0;
     EXPECT_FALSE(s.dm().fnAccDatConnected({}, bad, false));
     EXPECT_EQ(checks, 0);
-    DataCheckSetting = 1;
+    appState().dataCheck.setting = 1;
     EXPECT_FALSE(s.dm().fnAccDatConnected({}, bad, false));
     EXPECT_EQ(checks, 1);
 }

@@ -36,15 +36,15 @@ TEST(RunDataCheck, AsksTheHookOnlyWhenTheSettingOrForceSaysSo) {
     std::vector<std::string> calls;
     bool answer = false;
     EXPECT_EQ(s.dm().RunDataCheck("h", "/d", true, false), 1); // no hook: sound
-    DataCheckHook = [&](const std::string& host, const std::string& path, bool quiet) {
+    appState().dataCheck.hook = [&](const std::string& host, const std::string& path, bool quiet) {
         calls.push_back(host + "|" + path + "|" + (quiet ? "quiet" : "loud"));
         return answer;
     };
-    DataCheckSetting = 0;
+    appState().dataCheck.setting = 0;
     EXPECT_EQ(s.dm().RunDataCheck("h", "/d", false, true), 1);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(s.dm().RunDataCheck("h", "/d", true, true), 0);
-    DataCheckSetting = 1;
+    appState().dataCheck.setting = 1;
     answer = true;
     EXPECT_EQ(s.dm().RunDataCheck("h", "/d", false, false), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"h|/d|quiet", "h|/d|loud"}));
@@ -135,7 +135,7 @@ TEST_P(DamagedDataCheck, MarksTheCatalogueRowAndTheStatusFile) {
     const std::string folder = s.dataSet(5, c.rowNo);
     damage(DmSandbox::companyFile(folder));
     ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
-    DataCheckHook = DefaultDataCheck;
+    appState().dataCheck.hook = DefaultDataCheck;
 
     EXPECT_EQ(s.dm().RunDataCheck(c.host, folder, true, c.quiet), 0);
     EXPECT_TRUE(Env().DamagedDataFlag);
@@ -193,7 +193,7 @@ TEST(DefaultDataCheck, FailedConnectionToADamagedDatabaseRunsTheCheck) {
     bytes.replace(0, 64, std::string(64, '\x00'));
     test::writeBytes(DmSandbox::companyFile(folder), bytes);
     ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
-    DataCheckHook = DefaultDataCheck;
+    appState().dataCheck.hook = DefaultDataCheck;
 
     EXPECT_FALSE(s.dm().fnAccDatConnected({}, folder, true));
     EXPECT_FALSE(s.dm().IBDatabaseDAT.connected());

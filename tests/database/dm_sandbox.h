@@ -6,12 +6,13 @@
 #include "../app/AppSandbox.h"
 #include "../support/FbFixture.h"
 #include "../support/RecordingDialogs.h"
-#include "database/module/DataCheck.h"
-#include "database/module/DataModule.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbService.h"
 #include "database/fb/FbSqlScript.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
+#include "database/module/DataCheck.h"
+#include "database/module/DataModule.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -84,15 +85,10 @@ public:
         catalogueFixture().freshCopy(dbs, "sys/tlvaccdef.fdb");
         runSql(catalogue(), "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL) VALUES (10000, 10, '" +
                                 std::string(TestOperatorName) + "', 9);");
-        DataCheckHook = {};
-        DataCheckSetting = 1;
         CreateDM();
     }
-    ~DmSandbox() {
-        FreeDM();
-        DataCheckHook = {};
-        DataCheckSetting = 1;
-    }
+    // The module disconnects before the sandbox's folders go.
+    ~DmSandbox() { FreeDM(); }
     DmSandbox(const DmSandbox&) = delete;
     DmSandbox& operator=(const DmSandbox&) = delete;
 

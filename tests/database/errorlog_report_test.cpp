@@ -1,6 +1,7 @@
 #include "../app/AppSandbox.h"
 #include "../support/RecordingDialogs.h"
 #include "database/errors/ErrorLog.h"
+#include "database/module/AppState.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -57,7 +58,7 @@ TEST(LogDbError, WritesTheEntryAndShowsTheMessageWithDetails) {
     EXPECT_EQ(dlg.messages()[0].text,
               "会社データに接続できませんでした。\r\r[詳細情報]\rIBXエラーコード:335544344\r"
               "I/O error during open\r（ファイルの入出力エラーが発生しました）");
-    EXPECT_FALSE(FatalDbError);
+    EXPECT_FALSE(FatalDbErrorReported());
 }
 
 TEST(LogDbError, TwoErrorsAppendTwoEntriesAndKeepTheLastAlone) {
@@ -101,6 +102,7 @@ TEST(LogDbError, FatalCodesEndTheProgramAndSilenceLaterErrors) {
         {335544333, 0, std::string("（isc 内部のソフトウェア一貫性チェック）") + FatalTail + note},
     };
     for (const auto& c : cases) {
+        AppState::resetForTest(); // a fatal failure silences the log for the rest of the state's life
         AppSandbox box;
         prepare(box);
         Env().ConnectMode = c.connectMode;
@@ -108,7 +110,7 @@ TEST(LogDbError, FatalCodesEndTheProgramAndSilenceLaterErrors) {
         SetTerminateRequestHook([&terminations] { ++terminations; });
         RecordingDialogs dlg;
         LogDbError(EDatabaseError("lost", c.code, -902), "TDM.fnSysDatConnected", "");
-        EXPECT_TRUE(FatalDbError);
+        EXPECT_TRUE(FatalDbErrorReported());
         EXPECT_EQ(terminations, 1);
         ASSERT_EQ(dlg.messages().size(), 1u);
         EXPECT_EQ(dlg.messages()[0].kind, MsgKind::Error);

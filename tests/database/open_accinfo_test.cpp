@@ -60,9 +60,6 @@ const char* const kClinicRows =
 
 class OpenAccInfo : public ::testing::Test {
 protected:
-    void SetUp() override { AccInf() = TACCINF{}; }
-    void TearDown() override { AccInf() = TACCINF{}; }
-
     // A data folder below DATA with a company database built by `fixture` and the given rows.
     std::string company(const FbFixture& fixture, const std::string& rows,
                         const std::string& name = "DATA/0009") {

@@ -1,6 +1,6 @@
 // The schedules' company values come from the opened company's information record.
 
-#include "database/records/AccInfo.h"
+#include "database/module/AppState.h"
 #include "depreciation/GenkaCompany.h"
 
 #include <gtest/gtest.h>

@@ -34,14 +34,7 @@ std::string sysDefColumn(const DmSandbox& s, const std::string& column, int opCo
 
 class OpenSysDef : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SysDef() = TSysDefSettings{};
-        ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
-    }
-    void TearDown() override {
-        SysDef() = TSysDefSettings{};
-        SetEraList({});
-    }
+    void SetUp() override { ASSERT_TRUE(s.dm().fnAccDefConnected({}, true)); }
     DmSandbox s;
 };
 
@@ -139,9 +132,9 @@ TEST_F(OpenSysDef, EditionOnlySettingsAreReadOnlyInTheEdition) {
 }
 
 TEST_F(OpenSysDef, DataCheckSettingIsSharedByTheGroup) {
-    DataCheckSetting = 7;
+    appState().dataCheck.setting = 7;
     ASSERT_TRUE(s.dm().fnGetSysDef());
-    EXPECT_EQ(DataCheckSetting, 1);
+    EXPECT_EQ(appState().dataCheck.setting, 1);
     EXPECT_EQ(sysReg(s, GroupCode, "データ破損チェック区"), "1");
     EXPECT_EQ(sysRegCount(s, TestOperatorCode, "データ破損チェック区"), "0");
 
@@ -150,7 +143,7 @@ TEST_F(OpenSysDef, DataCheckSettingIsSharedByTheGroup) {
            "UPDATE SYSREG SET STEXT = '0' WHERE OPCODE = 100009999 AND SCODE = 'データ破損チェック区';");
     Env().OperatorCode = 100000030;
     ASSERT_TRUE(s.dm().fnGetSysDef());
-    EXPECT_EQ(DataCheckSetting, 0);
+    EXPECT_EQ(appState().dataCheck.setting, 0);
     EXPECT_EQ(sysRegCount(s, 100000030, "データ破損チェック区"), "0");
 }
 

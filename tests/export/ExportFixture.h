@@ -3,9 +3,9 @@
 // record point into it for one test and are restored afterwards.
 
 #include "../support/TempDir.h"
-#include "settings/AppInfo.h"
 #include "export/ComDataExp.h"
 #include "platform/Cp932.h"
+#include "settings/AppInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,11 @@ class ExportInstallation : public ::testing::Test {
 protected:
     ExportInstallation()
         : appData_("MORVIK_COMMON_APPDATA", tmp_.file("appdata")),
-          registry_("MORVIK_REGISTRY", tmp_.file("registry.ini")), savedInfo_(AppInfo()) {
+          registry_("MORVIK_REGISTRY", tmp_.file("registry.ini")) {
         AppInfo().HomeDir = "Brevant";
         AppInfo().RegKey = "SOFTWARE\\Sorvane";
         AppInfo().ZaimuRegKey = "BrevantZaimu";
     }
-    ~ExportInstallation() override { AppInfo() = savedInfo_; }
 
     std::string iniDir() const { return tmp_.file("appdata") + "/Brevant/ini"; }
     std::string linkIni() const { return iniDir() + "/Morvik.ini"; }
@@ -65,7 +64,6 @@ protected:
 private:
     EnvVar appData_;
     EnvVar registry_;
-    TAppInfoRec savedInfo_;
 };
 
 } // namespace morvik::test

@@ -5,9 +5,9 @@
 #include "../database/dm_sandbox.h"
 
 #include "database/errors/ErrorLog.h"
-#include "settings/LocalIni.h"
 #include "login/LogonCore.h"
 #include "platform/IniFile.h"
+#include "settings/LocalIni.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,6 @@ protected:
         Env().PcName = "TESTPC";
         Env().AppTitleText = AppTitle;
         Env().OperatorCode = 0;
-        LogonValues() = TLogonValues{};
         writeSection(LocalSection, "", Env().SysDir);
         writeSection(ServerSection, "", "");
         runSql(
@@ -37,7 +36,6 @@ protected:
             "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL, PASWORD) VALUES "
             "(10000, 30, '佐藤', 2, 'Pass Word ');");
     }
-    void TearDown() override { LogonValues() = TLogonValues{}; }
 
     void writeSection(const char* section, const std::string& host, const std::string& sysDir) {
         platform::IniFile ini(Env().LocalIniFile);

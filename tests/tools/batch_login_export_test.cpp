@@ -5,8 +5,6 @@
 
 #include "../support/RecordingDialogs.h"
 #include "../support/TempDir.h"
-#include "settings/AppInfo.h"
-#include "settings/Environment.h"
 #include "app/ExportRun.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -15,6 +13,8 @@
 #include "login/LogonCore.h"
 #include "platform/ChildProcess.h"
 #include "platform/IniFile.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +73,6 @@ protected:
         summary_ = nullptr;
         dir_ = nullptr;
     }
-    void SetUp() override {
-        savedInfo_ = AppInfo();
-        savedEnv_ = Env();
-    }
-    void TearDown() override {
-        AppInfo() = savedInfo_;
-        Env() = savedEnv_;
-    }
-
     const demo::DemoSummary& s() const { return *summary_; }
     const demo::DemoOperator& op(int code) const {
         for (const demo::DemoOperator& o : s().operators)
@@ -146,8 +137,6 @@ protected:
 
     TempDir tmp_;
     RecordingDialogs dialogs_;
-    TAppInfoRec savedInfo_;
-    TEnvironment savedEnv_;
     static TempDir* dir_;
     static demo::DemoSummary* summary_;
 };

@@ -3,16 +3,16 @@
 // environment and the log-on procedure.
 
 #include "../support/TempDir.h"
-#include "settings/AppInfo.h"
-#include "settings/Environment.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
 #include "database/records/uAccClasses.h"
 #include "demo/DemoInstallation.h"
 #include "export/ComDataExp.h"
-#include "settings/LocalIni.h"
 #include "platform/Paths.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
+#include "settings/LocalIni.h"
 
 #include <gtest/gtest.h>
 
@@ -234,7 +234,6 @@ TEST_F(DemoInstallationTest, StartUpFindsTheInstallationAndTheRegistryGivesThePr
     EXPECT_EQ(info.DataFile, "tlvacc.fdb");
     EXPECT_EQ(info.DataListCnt, 120);
 
-    const TAppInfoRec savedInfo = AppInfo();
     AppInfo() = info;
     TEnvironment env;
     applyAppInfo(info, env);
@@ -259,7 +258,6 @@ TEST_F(DemoInstallationTest, StartUpFindsTheInstallationAndTheRegistryGivesThePr
     q.open();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(versions.EditionLabel(9, 3), q.asText(0));
-    AppInfo() = savedInfo;
 }
 
 TEST_F(DemoInstallationTest, ConsolidatedDataSetHasItsTwoMembersBelowItsFolder) {

@@ -2,8 +2,6 @@
 // tests/data/export, and the batch entry morvik-export run as a program on the same installation.
 
 #include "../support/TempDir.h"
-#include "settings/AppInfo.h"
-#include "settings/Environment.h"
 #include "app/ExportRun.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -11,6 +9,8 @@
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Cp932.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 
 #include "../support/RecordingDialogs.h"
 
@@ -133,8 +133,6 @@ demo::DemoSummary* DemoExport::summary_ = nullptr;
 
 TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
     // The batch road inside this process, so the messages can be read.
-    const TAppInfoRec savedInfo = AppInfo();
-    const TEnvironment savedEnv = Env();
     std::string written;
     int code = -1;
     RecordingDialogs dialogs;
@@ -150,8 +148,6 @@ TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
         o.Password = s().operators.at(0).password;
         code = RunBatchExport(o, &written);
     }
-    AppInfo() = savedInfo;
-    Env() = savedEnv;
 
     EXPECT_EQ(code, kBatchCreated);
     EXPECT_EQ(written, tmp_.file("rc25.xml"));

@@ -3,15 +3,15 @@
 // checked after each step.
 
 #include "../support/TempDir.h"
-#include "settings/Environment.h"
-#include "database/module/DataModule.h"
 #include "database/fb/FbQuery.h"
+#include "database/module/DataModule.h"
 #include "dataselect/z5DataSentaku.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "settings/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,10 @@ std::string bytesOf(const std::string& file) {
     return readBytes(file);
 }
 
-// The environment and the database module of this process for the demo installation, restored afterwards.
+// The environment and the database module of this process for the demo installation.
 class DemoSession {
 public:
-    explicit DemoSession(const demo::DemoSummary& demo) : saved_(Env()) {
+    explicit DemoSession(const demo::DemoSummary& demo) {
         TEnvironment& env = Env();
         env.SysDir = demo.sysDir;
         env.DataDir = demo.dataDir;
@@ -58,10 +58,7 @@ public:
         env.OperatorName = demo.operators.at(0).name;
         open();
     }
-    ~DemoSession() {
-        FreeDM();
-        Env() = saved_;
-    }
+    ~DemoSession() { FreeDM(); }
     DemoSession(const DemoSession&) = delete;
     DemoSession& operator=(const DemoSession&) = delete;
 
@@ -86,7 +83,6 @@ public:
     }
 
 private:
-    TEnvironment saved_;
 };
 
 TEST(SharedDataRoundTrip, ReceiveExportAndSendTheDemoSharedDataSet) {

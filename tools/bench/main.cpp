@@ -10,16 +10,17 @@
 // The figures printed are the best of the repeats; memory is the peak resident set of the Finish step (the
 // high-water mark is reset just before it) and of the whole child.
 
-#include "settings/AppInfo.h"
 #include "app/ExportRun.h"
-#include "settings/Dialogs.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
 #include "platform/SpecialFolders.h"
+#include "settings/AppInfo.h"
+#include "settings/Dialogs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -111,7 +112,7 @@ public:
 int childExport(const std::string& exePath, const std::string& folder, const std::string& out,
                 const std::string& operatorCode, const std::string& passwordFile) {
     QuietDialogs quiet;
-    setDialogs(&quiet);
+    AppState::create().setDialogs(&quiet);
     TBatchExportOptions o;
     o.ExePath = exePath;
     o.DataFolder = folder;
@@ -136,7 +137,7 @@ int childExport(const std::string& exePath, const std::string& folder, const std
         peak = statusKb("VmHWM");
     };
     const int code = RunBatchExport(o);
-    setDialogs(nullptr);
+    AppState::destroy();
     if (code != kBatchCreated) {
         for (const std::string& t : quiet.texts)
             std::fprintf(stderr, "%s\n", displayText(t).c_str());

@@ -1,28 +1,16 @@
 #include "database/errors/ErrorLog.h"
 
-#include "settings/Environment.h"
 #include "database/errors/ErrorExplain.h"
 #include "platform/Cp932.h"
 #include "platform/Paths.h"
+#include "settings/CoreState.h"
 
 #include <ctime>
 #include <fstream>
 
 namespace morvik {
 
-bool FatalDbError = false;
-
 namespace {
-
-std::function<std::string()>& dbNameProvider() {
-    static std::function<std::string()> p;
-    return p;
-}
-
-std::function<void()>& terminateHook() {
-    static std::function<void()> h;
-    return h;
-}
 
 const char* const LogName = "ErrFbAccess";
 
@@ -44,7 +32,7 @@ std::string now() {
 
 std::string currentDbName() {
     try {
-        auto& p = dbNameProvider();
+        const auto& p = coreState().errorLog.dbNameProvider;
         return p ? p() : std::string();
     } catch (...) {
         return {};
@@ -78,11 +66,15 @@ std::string errorLogLastFile() {
 }
 
 void SetErrorLogDbNameProvider(std::function<std::string()> provider) {
-    dbNameProvider() = std::move(provider);
+    coreState().errorLog.dbNameProvider = std::move(provider);
 }
 
 void SetTerminateRequestHook(std::function<void()> hook) {
-    terminateHook() = std::move(hook);
+    coreState().errorLog.terminateRequest = std::move(hook);
+}
+
+bool FatalDbErrorReported() {
+    return coreState().errorLog.fatal;
 }
 
 void LogDbError(const EDatabaseError& e, const std::string& label, const std::string& text) {
@@ -91,7 +83,8 @@ void LogDbError(const EDatabaseError& e, const std::string& label, const std::st
 
 void LogDbError(std::int64_t statusCode, int sqlCode, const std::string& errorMessage,
                 const std::string& label, const std::string& text) {
-    if (FatalDbError) return;
+    ErrorLogState& state = coreState().errorLog;
+    if (state.fatal) return;
     const TEnvironment& env = Env();
     const std::string explanation = ExplainStatusCode(statusCode, sqlCode);
 
@@ -104,15 +97,15 @@ void LogDbError(std::int64_t statusCode, int sqlCode, const std::string& errorMe
 
     std::string message = text;
     if (statusCode == StatusNetworkError) {
-        FatalDbError = true;
+        state.fatal = true;
         message = std::string(NetworkMessage) + FatalTail;
     } else if (statusCode == StatusConsistencyCheck) {
-        FatalDbError = true;
+        state.fatal = true;
         message = explanation + FatalTail;
     }
 
     if (!message.empty()) {
-        if (FatalDbError) {
+        if (state.fatal) {
             if (env.ConnectMode == 0) message += StandaloneNote;
             showMessage(MsgKind::Error, message, MsgButtons::Ok);
         } else {
@@ -123,9 +116,8 @@ void LogDbError(std::int64_t statusCode, int sqlCode, const std::string& errorMe
         }
     }
 
-    if (FatalDbError) {
-        auto& hook = terminateHook();
-        if (hook) hook();
+    if (state.fatal) {
+        if (state.terminateRequest) state.terminateRequest();
     }
 }
 

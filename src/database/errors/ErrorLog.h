@@ -3,8 +3,8 @@
 // Japanese explanation of the Firebird status code, the operation's message, and the end of the program
 // after failures that cannot be survived (a lost connection, a failed consistency check).
 
-#include "settings/Dialogs.h"
 #include "database/fb/DbError.h"
+#include "settings/Dialogs.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,9 +12,9 @@
 
 namespace morvik {
 
-// Set when a fatal database failure has been reported; from then on the error log does nothing at all.
-// It goes from false to true once; only tests set it back.
-extern bool FatalDbError;
+// Whether a fatal database failure has been reported; from then on the error log does nothing at all. It
+// goes from false to true once in the life of the application state.
+bool FatalDbErrorReported();
 
 // Status codes that end the program.
 inline constexpr std::int64_t StatusNetworkError = 335544721;

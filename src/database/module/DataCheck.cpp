@@ -1,19 +1,18 @@
 #include "database/module/DataCheck.h"
 
-#include "settings/Environment.h"
-#include "settings/Dialogs.h"
-#include "database/module/DataModule.h"
-#include "database/fb/FbService.h"
+#include "database/module/AppState.h"
+
 #include "database/errors/FileGuards.h"
+#include "database/fb/FbService.h"
+#include "database/module/DataModule.h"
 #include "platform/Paths.h"
+#include "settings/Dialogs.h"
+#include "settings/Environment.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace morvik {
-
-TDataCheckHook DataCheckHook;
-int DataCheckSetting = 1;
 
 namespace {
 
@@ -29,9 +28,10 @@ int numberOf(const std::string& text) {
 } // namespace
 
 int TDM::RunDataCheck(const std::string& host, const std::string& folder, bool force, bool quiet) {
-    if (!force && DataCheckSetting != 1) return 1;
-    if (!DataCheckHook) return 1;
-    return DataCheckHook(host, folder, quiet) ? 1 : 0;
+    const TDataCheckState& check = appState().dataCheck;
+    if (!force && check.setting != 1) return 1;
+    if (!check.hook) return 1;
+    return check.hook(host, folder, quiet) ? 1 : 0;
 }
 
 bool TDM::ValidateFDB(TProtocol protocol, const std::string& host, const std::string& file) {

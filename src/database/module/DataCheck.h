@@ -12,11 +12,14 @@ namespace morvik {
 // The check proper: (server host, data folder, quiet) -> the data is sound.
 using TDataCheckHook = std::function<bool(const std::string& host, const std::string& dataPath, bool quiet)>;
 
-// Empty until the host program installs its check; RunDataCheck then reports every data set as sound.
-extern TDataCheckHook DataCheckHook;
-
-// 1 when the operator's settings ask for the check ("データ破損チェック区"); the settings set it at login.
-extern int DataCheckSetting;
+// The check's state in the application state (AppState::dataCheck).
+struct TDataCheckState {
+    // 1 when the operator's settings ask for the check ("データ破損チェック区"); the settings set it at
+    // login.
+    int setting = 1;
+    // Empty until the host program installs its check; RunDataCheck then reports every data set as sound.
+    TDataCheckHook hook;
+};
 
 inline constexpr const char* MsgDataDamaged =
     "データ検証の結果、このデータは破損している恐れがあります。\rデータのバックアップを行っている場合は、"

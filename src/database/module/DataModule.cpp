@@ -1,10 +1,10 @@
 #include "database/module/DataModule.h"
 
-#include "settings/Environment.h"
-#include "database/module/DataCheck.h"
 #include "database/errors/ErrorLog.h"
 #include "database/fb/FbService.h"
+#include "database/module/DataCheck.h"
 #include "platform/Paths.h"
+#include "settings/Environment.h"
 
 #include <stdexcept>
 
@@ -83,11 +83,6 @@ void reportFailure(const std::exception_ptr& error, const std::string& label, co
     } catch (...) {
         ShowErrorDetail(text, {}, MsgKind::Error);
     }
-}
-
-std::unique_ptr<TDM>& instance() {
-    static std::unique_ptr<TDM> dm;
-    return dm;
 }
 
 } // namespace
@@ -802,27 +797,6 @@ void TDM::DeleteAccReg(const std::string& group, const std::string& name) {
         tx.rollbackQuietly();
         throw;
     }
-}
-
-// ---- the one instance
-// --------------------------------------------------------------------------------------
-
-TDM& DM() {
-    if (!instance()) throw std::logic_error("The database module has not been created");
-    return *instance();
-}
-
-bool DMExists() {
-    return instance() != nullptr;
-}
-
-TDM& CreateDM() {
-    if (!instance()) instance() = std::make_unique<TDM>();
-    return *instance();
-}
-
-void FreeDM() {
-    instance().reset();
 }
 
 } // namespace morvik

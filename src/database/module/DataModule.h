@@ -13,11 +13,11 @@
 // One instance exists while the program runs; the application creates it with CreateDM() and everything
 // reaches it through DM().
 
-#include "database/records/AccInfo.h"
 #include "database/fb/DbError.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/records/AccInfo.h"
 #include "database/records/TypedSettings.h"
 #include "database/records/uAccClasses.h"
 
@@ -333,13 +333,14 @@ private:
     void processMessages();
 };
 
-// The one database module of the process. DM() raises std::logic_error before CreateDM().
+// The database module of the application state (AppState.h). DM() raises std::logic_error before
+// CreateDM().
 TDM& DM();
 // Whether the module exists.
 bool DMExists();
 // Creates the module (a second call gives the existing one).
 TDM& CreateDM();
-// Frees the module; the program's end, and tests.
+// Frees the module (disconnecting everything it holds).
 void FreeDM();
 
 } // namespace morvik

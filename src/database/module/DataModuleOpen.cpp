@@ -2,15 +2,16 @@
 // era list, the login entry, the company information record, the operator's rights, the data version, the
 // typed settings of the system catalogue and the data list name of a data set.
 
-#include "settings/Environment.h"
-#include "database/records/AccInfo.h"
+#include "database/errors/ErrorLog.h"
+#include "database/module/AppState.h"
 #include "database/module/DataCheck.h"
 #include "database/module/DataModule.h"
-#include "database/errors/ErrorLog.h"
 #include "database/module/GamenKeyValue.h"
+#include "database/records/AccInfo.h"
 #include "database/records/Gengo.h"
 #include "database/records/SysRegSettings.h"
 #include "platform/Paths.h"
+#include "settings/Environment.h"
 
 #include <cstdio>
 #include <optional>
@@ -195,7 +196,7 @@ bool TDM::fnGetSysDef() {
             GetSysRegOwn(name, kRegTypeInteger, value, std::to_string(asInt(value)));
             sd.Reg[name] = value;
         }
-        DataCheckSetting = sd.regInteger(SysRegDataCheck);
+        appState().dataCheck.setting = sd.regInteger(SysRegDataCheck);
 
         sd.ListFont = ListFontOf(c);
         tx->commit();

@@ -16,11 +16,6 @@ std::string withNumber(const char* text, const char* label, int value) {
 
 } // namespace
 
-TACCINF& AccInf() {
-    static TACCINF inf;
-    return inf;
-}
-
 std::string DataTypeName(int dataType) {
     switch (dataType) {
     case 1:

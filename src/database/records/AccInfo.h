@@ -119,9 +119,6 @@ struct TACCINF {
     int VerMajor = 0, VerMinor1 = 0, VerMinor2 = 0; // highest row of ACCVERSION
 };
 
-// The one company information record of the process.
-TACCINF& AccInf();
-
 // "法人", "個人" or "医療法人"; raises EDataKindError for any other type.
 std::string DataTypeName(int dataType);
 // The kind within the data type; `combined` prefixes the type name ("個人／クリニック"). Raises

@@ -29,15 +29,6 @@ const TGengoList& BuiltInEraList() {
     return list;
 }
 
-TGengoList& EraList() {
-    static TGengoList list = BuiltInEraList();
-    return list;
-}
-
-void SetEraList(TGengoList eras) {
-    EraList() = eras.empty() ? BuiltInEraList() : std::move(eras);
-}
-
 TWarekiRec ToWareki(platform::SerialDate date, const TGengoList& eras) {
     TWarekiRec w;
     int year = 0;
@@ -57,10 +48,6 @@ TWarekiRec ToWareki(platform::SerialDate date, const TGengoList& eras) {
     return w;
 }
 
-TWarekiRec ToWareki(platform::SerialDate date) {
-    return ToWareki(date, EraList());
-}
-
 bool EraModeOfReserve4(int reserve4) {
     return (reserve4 & 512) != 0;
 }
@@ -73,10 +60,6 @@ std::string DateText(platform::SerialDate date, bool eraMode, const TGengoList& 
     int y = 0, m = 0, d = 0;
     platform::decodeDate(date, y, m, d);
     return format("%4d年%2d月%2d日", y, m, d);
-}
-
-std::string DateText(platform::SerialDate date, bool eraMode) {
-    return DateText(date, eraMode, EraList());
 }
 
 std::string PeriodDateText(platform::SerialDate date, bool eraMode, const TGengoList& eras) {
@@ -92,10 +75,6 @@ std::string PeriodDateText(platform::SerialDate date, bool eraMode, const TGengo
 std::string PeriodText(platform::SerialDate from, platform::SerialDate to, bool eraMode,
                        const TGengoList& eras) {
     return PeriodDateText(from, eraMode, eras) + " ～ " + PeriodDateText(to, eraMode, eras);
-}
-
-std::string PeriodText(platform::SerialDate from, platform::SerialDate to, bool eraMode) {
-    return PeriodText(from, to, eraMode, EraList());
 }
 
 } // namespace morvik

@@ -29,16 +29,11 @@ struct TWarekiRec {
 
 // 明治, 大正, 昭和, 平成, 令和, newest first.
 const TGengoList& BuiltInEraList();
-// The process-wide era list, newest first.
-TGengoList& EraList();
-// Replaces the process-wide list; an empty `eras` installs the built-in list.
-void SetEraList(TGengoList eras);
 
 // The newest era (in list order) whose start date is not after `date`. A date before every era gets the
 // oldest era, with an era year of 0 or less. With an empty list, or a date of 0 or less, the name and sign
 // are empty and the year is the calendar year.
 TWarekiRec ToWareki(platform::SerialDate date, const TGengoList& eras);
-TWarekiRec ToWareki(platform::SerialDate date);
 
 // The calendar setting of SYSDEF Reserve4: bit 9 set = dates are written with era names.
 bool EraModeOfReserve4(int reserve4);
@@ -46,12 +41,10 @@ bool EraModeOfReserve4(int reserve4);
 // The date text "yyyy年m月d日": "%4d年%2d月%2d日" in Western mode, "%s %2d年%2d月%2d日" with the era name
 // and era year in era mode.
 std::string DateText(platform::SerialDate date, bool eraMode, const TGengoList& eras);
-std::string DateText(platform::SerialDate date, bool eraMode);
 // One end of a period text: "%s %.2d/%.2d/%.2d" with the era sign in era mode, else "yyyy/mm/dd".
 std::string PeriodDateText(platform::SerialDate date, bool eraMode, const TGengoList& eras);
 // "%s ～ %s" of the two dates.
 std::string PeriodText(platform::SerialDate from, platform::SerialDate to, bool eraMode,
                        const TGengoList& eras);
-std::string PeriodText(platform::SerialDate from, platform::SerialDate to, bool eraMode);
 
 } // namespace morvik

@@ -183,9 +183,4 @@ int TSysDefSettings::regInteger(const std::string& name) const {
     return 0;
 }
 
-TSysDefSettings& SysDef() {
-    static TSysDefSettings settings;
-    return settings;
-}
-
 } // namespace morvik

@@ -113,6 +113,4 @@ struct TSysDefSettings {
     int ServerDataPlace() const { return regInteger(SysRegServerDataPlace); }
 };
 
-TSysDefSettings& SysDef();
-
 } // namespace morvik
