@@ -4,6 +4,7 @@
 // the environment overrides, restored afterwards. The application state itself is fresh for every test
 // (the test runner makes it).
 
+#include "../support/ScopedEnv.h"
 #include "../support/TempDir.h"
 #include "database/errors/ErrorLog.h"
 #include "platform/Cp932.h"
@@ -36,10 +37,7 @@ public:
         set("MORVIK_COMPUTERNAME", "TESTPC");
         set("MORVIK_USERNAME", "tester");
     }
-    ~AppSandbox() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-            apply(it->first, it->second);
-    }
+    ~AppSandbox() = default;
     AppSandbox(const AppSandbox&) = delete;
     AppSandbox& operator=(const AppSandbox&) = delete;
 
@@ -48,11 +46,7 @@ public:
     std::string exePath() const { return dir("install/bin/morvik-rendo"); }
 
     // Sets (or with nullopt unsets) an environment variable until the sandbox ends.
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        apply(name, value);
-    }
+    void set(const std::string& name, const std::optional<std::string>& value) { env_.set(name, value); }
 
     // Writes a file the way the Windows programs write it: code page 932, CRLF line ends.
     void writeWindowsText(const std::string& path, const std::string& utf8Lines) const {
@@ -87,14 +81,8 @@ public:
     std::string localIni() const { return dir("common/TolvanZaimu/tlvzaimu.ini"); }
 
 private:
-    static void apply(const std::string& name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
     TempDir temp_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnv env_;
 };
 
 } // namespace morvik::test

@@ -23,17 +23,6 @@
 
 namespace morvik::test {
 
-inline const FbFixture& catalogueFixture() {
-    static const FbFixture f(
-        {FbFixture::sqlScript("catalogue.sql"), FbFixture::sqlScript("catalogue_seed.sql")});
-    return f;
-}
-
-inline const FbFixture& companyFixture() {
-    static const FbFixture f({FbFixture::sqlScript("company.sql")});
-    return f;
-}
-
 // Runs SQL statements (isql style, ";" ends each) on a database file with the test user.
 inline void runSql(const std::string& database, const std::string& sql) {
     FbAttachment att;
@@ -147,18 +136,6 @@ public:
         return ini.readString(section, key, def);
     }
 
-private:
-    // The fixture databases are built once per test program in a cache below TEMP; they must be built
-    // before the sandbox points TEMP into its own folder, which goes at the end of each test.
-    struct FixtureWarmUp {
-        FixtureWarmUp() {
-            TempDir scratch;
-            catalogueFixture().freshCopy(scratch);
-            companyFixture().freshCopy(scratch);
-        }
-    } warmUp_;
-
-public:
     AppSandbox box;
     TempDir dbs;
     RecordingDialogs dialogs;

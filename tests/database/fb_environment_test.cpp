@@ -1,5 +1,6 @@
 // The program's own Firebird root (SuperClassic) and two processes sharing one database file.
 
+#include "../support/ScopedEnv.h"
 #include "FbFixture.h"
 #include "TempDir.h"
 #include "database/fb/DbError.h"
@@ -29,6 +30,7 @@ namespace morvik {
 namespace {
 
 using test::FbFixture;
+using test::ScopedEnv;
 using test::TempDir;
 
 bool hasActiveSuperClassicLine(const std::string& conf) {
@@ -131,41 +133,17 @@ TEST(FbEnvironment, ARootOthersMayWriteIsRefused) {
         EDatabaseError);
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old) old_ = old;
-        had_ = old != nullptr;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST(FbEnvironment, RootFolderFollowsTheEnvironment) {
     TempDir dir;
     {
-        ScopedEnv root("MORVIK_FIREBIRD_ROOT", dir.file("chosen").c_str());
+        ScopedEnv root("MORVIK_FIREBIRD_ROOT", dir.file("chosen"));
         EXPECT_EQ(FbEnvironment::rootFolder(), dir.file("chosen"));
     }
-    ScopedEnv root("MORVIK_FIREBIRD_ROOT", nullptr);
-    ScopedEnv runtime("MORVIK_RUNTIME_DIR", (dir.str() + "/").c_str());
+    ScopedEnv root("MORVIK_FIREBIRD_ROOT", std::nullopt);
+    ScopedEnv runtime("MORVIK_RUNTIME_DIR", (dir.str() + "/"));
     EXPECT_EQ(FbEnvironment::rootFolder(), dir.str() + "/morvik-firebird-" + std::to_string(geteuid()));
-    ScopedEnv missing("MORVIK_RUNTIME_DIR", dir.file("missing").c_str());
-    ScopedEnv xdg("XDG_RUNTIME_DIR", dir.str().c_str());
+    ScopedEnv missing("MORVIK_RUNTIME_DIR", dir.file("missing"));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", dir.str());
     EXPECT_EQ(FbEnvironment::rootFolder(), dir.str() + "/morvik-firebird-" + std::to_string(geteuid()));
 }
 
@@ -230,8 +208,9 @@ TEST(FbSharedFile, TwoProcessesOpenOneFileAtTheSameTime) {
     std::string db = FbFixture({FbFixture::dataScript("layer.sql")}).freshCopy(dir);
 
     std::vector<std::string> envText;
+    // The child runs its one test whatever shard of the program the parent is.
     for (char** e = environ; *e; ++e)
-        envText.emplace_back(*e);
+        if (std::string_view(*e).rfind("GTEST_", 0) != 0) envText.emplace_back(*e);
     envText.push_back(std::string(kChildDb) + "=" + db);
     std::vector<char*> envp;
     for (std::string& s : envText)

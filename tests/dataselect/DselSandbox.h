@@ -9,9 +9,9 @@
 #include "../app/AppSandbox.h"
 #include "../support/FbFixture.h"
 #include "../support/RecordingDialogs.h"
-#include "database/module/DataModule.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbSqlScript.h"
+#include "database/module/DataModule.h"
 #include "dataselect/z5DataSentaku.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -23,35 +23,10 @@
 
 namespace morvik::test {
 
-inline const FbFixture& catalogueFixture() {
-    static const FbFixture f(
-        {FbFixture::sqlScript("catalogue.sql"), FbFixture::sqlScript("catalogue_seed.sql")});
-    return f;
-}
-
-inline const FbFixture& companyFixture() {
-    static const FbFixture f({FbFixture::sqlScript("company.sql")});
-    return f;
-}
-
 // The operator of these tests: group 10000, number 11; another computer's operator is number 22.
 inline constexpr int TestOperatorCode = 100000011;
 inline constexpr const char* TestOperatorName = "経理担当";
 inline constexpr int OtherOperatorCode = 100000022;
-
-// Builds the fixture databases once, before a sandbox points TMPDIR into its own folder: the built files are
-// cached for the whole test program and must outlive every sandbox.
-struct FixtureWarmUp {
-    FixtureWarmUp() {
-        static const bool built = [] {
-            TempDir scratch;
-            catalogueFixture().freshCopy(scratch, "c.fdb");
-            companyFixture().freshCopy(scratch, "d.fdb");
-            return true;
-        }();
-        (void)built;
-    }
-};
 
 class DselSandbox {
 public:
@@ -177,7 +152,6 @@ public:
     }
     static std::string bytes(const std::string& file) { return readBytes(file); }
 
-    FixtureWarmUp warmUp;
     AppSandbox box;
     TempDir temp;
     RecordingDialogs dialogs;

@@ -147,7 +147,7 @@ TEST(SplitBytes, PiecesOfTheWidthNeverSplittingACharacter) {
 }
 
 TEST(GenkaRates, TablesMatchThePublishedRates) {
-    std::ifstream csv(std::string(MORVIK_SHARED_DATA_DIR) + "/depreciation-rates.csv");
+    std::ifstream csv(std::string(MORVIK_TEST_DATA_DIR) + "/rates/depreciation-rates.csv");
     ASSERT_TRUE(csv.good());
     std::string line;
     std::getline(csv, line); // header

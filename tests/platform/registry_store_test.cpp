@@ -2,7 +2,7 @@
 #include "platform/RegistryStore.h"
 
 #include "../support/TempDir.h"
-#include "ScopedEnv.h"
+#include "../support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

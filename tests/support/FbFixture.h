@@ -1,6 +1,8 @@
 #pragma once
-// Firebird databases for tests: a database is built from SQL script files once per test program (into a
-// cache folder of its own) and every test gets a fresh copy of the closed file in its own TempDir.
+// Firebird databases for tests: a database is built from SQL script files once, into the template folder of
+// the build (keyed by the scripts' content, so a changed script builds a new template and an unchanged one is
+// never built twice, whichever test program or shard asks first), and every test gets a fresh copy of the
+// closed file in its own TempDir.
 
 #include "TempDir.h"
 #include "database/fb/FbAttachment.h"
@@ -17,6 +19,8 @@ public:
 
     // A copy of the built database in `dir`; returns its path.
     std::string freshCopy(const TempDir& dir, const std::string& name = "test.fdb") const;
+    // The built template itself (never to be opened for writing).
+    std::string templateFile() const;
 
     // Connection parameters of the test databases (the program's default user, SJIS_0208).
     static FbConnectParams params();
@@ -28,5 +32,9 @@ public:
 private:
     std::vector<std::string> scripts_;
 };
+
+// The system catalogue with its seed rows, and the company database, as the accounting product builds them.
+const FbFixture& catalogueFixture();
+const FbFixture& companyFixture();
 
 } // namespace morvik::test

@@ -4,6 +4,7 @@
 // on the command line.
 
 #include "../support/RecordingDialogs.h"
+#include "../support/ScopedEnv.h"
 #include "../support/TempDir.h"
 #include "app/ExportRun.h"
 #include "database/fb/FbAttachment.h"
@@ -30,26 +31,6 @@ namespace fs = std::filesystem;
 
 namespace morvik::test {
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 FbConnectParams params() {
     FbConnectParams p;

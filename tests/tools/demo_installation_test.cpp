@@ -2,6 +2,7 @@
 // temporary folder, then read back through the catalogue, the status files, the registry lookup, the start-up
 // environment and the log-on procedure.
 
+#include "../support/ScopedEnv.h"
 #include "../support/TempDir.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -29,26 +30,6 @@ namespace fs = std::filesystem;
 
 namespace morvik::test {
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ProductLookup final : public TComDataExport {
 public:

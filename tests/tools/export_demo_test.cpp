@@ -1,6 +1,7 @@
 // The export of the demo installation's corporation, compared byte for byte with the file kept in
 // tests/data/export, and the batch entry morvik-export run as a program on the same installation.
 
+#include "../support/ScopedEnv.h"
 #include "../support/TempDir.h"
 #include "app/ExportRun.h"
 #include "database/fb/FbAttachment.h"
@@ -28,26 +29,6 @@ namespace morvik::test {
 namespace {
 
 const std::string kExpectedFile = std::string(MORVIK_TEST_DATA_DIR) + "/export/demo_corporation_rc25.xml";
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The schedule tables of a file, in file order.
 std::vector<std::string> scheduleTables(const std::string& bytes) {

@@ -3,7 +3,6 @@
 // company database.
 
 #include "../support/TempDir.h"
-#include "settings/AppInfo.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
@@ -12,6 +11,7 @@
 #include "demo/LedgerGenerator.h"
 #include "depreciation/GenkaRates.h"
 #include "platform/Cp932.h"
+#include "settings/AppInfo.h"
 
 #include <gtest/gtest.h>
 
