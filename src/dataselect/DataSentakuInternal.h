@@ -2,11 +2,12 @@
 // Pieces shared by the catalogue controller's source files: the transaction and failure pattern, the path
 // forms the statements compare, and the reading of a list row.
 
-#include "database/module/DataModule.h"
-#include "database/fb/DbError.h"
 #include "database/errors/ErrorLog.h"
+#include "database/fb/DbError.h"
 #include "database/fb/FbQuery.h"
+#include "database/module/DataModule.h"
 #include "dataselect/z5DataSentaku.h"
+#include "platform/Text.h"
 
 #include <optional>
 #include <string>
@@ -71,8 +72,6 @@ std::string likeEscape(const std::string& text);
 int numberOf(const std::string& text);
 // Whether `inner` is `outer` or lies below it (by the paths' text, "." and ".." resolved).
 bool isSameOrInside(const std::string& inner, const std::string& outer);
-// Blank-trimmed text (half-width and full-width blanks, repeatedly).
-std::string fullTrim(const std::string& text);
 
 // The columns of a list row that exist in the statement's row, copied into `row`.
 void readColumns(const FbQuery& q, TDataListRec& row);

@@ -2,10 +2,10 @@
 // loaded and rebuilt for the shared data server selection, and kept in step whenever a shared catalogue row
 // is written.
 
-#include "settings/Environment.h"
 #include "dataselect/DataSentakuInternal.h"
 #include "dataselect/z5DataSentaku.h"
 #include "platform/Paths.h"
+#include "settings/Environment.h"
 
 #include <algorithm>
 #include <map>
@@ -388,7 +388,7 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
 
 bool TDataSentakuListCtl::DeleteServerDataListChildRecord(const TDataListRec& serverRow, bool show) {
     if (serverRow.NETDRIVE == 0) return true;
-    if (fullTrim(serverRow.PASNAME).empty()) return false;
+    if (FullTrim(serverRow.PASNAME).empty()) return false;
     return runCatalogueOp("DeleteServerDataListChildRecord", MsgServerChildDelete, show, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
         if (serverRow.GASSAN == GassanMember) {

@@ -91,31 +91,6 @@ bool isSameOrInside(const std::string& inner, const std::string& outer) {
     return out.size() <= in.size() && std::equal(out.begin(), out.end(), in.begin());
 }
 
-std::string fullTrim(const std::string& text) {
-    static const std::string wide = "　";
-    std::string s = text;
-    for (bool changed = true; changed;) {
-        changed = false;
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-            s.erase(0, 1);
-            changed = true;
-        }
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-            s.pop_back();
-            changed = true;
-        }
-        if (s.compare(0, wide.size(), wide) == 0) {
-            s.erase(0, wide.size());
-            changed = true;
-        }
-        if (s.size() >= wide.size() && s.compare(s.size() - wide.size(), wide.size(), wide) == 0) {
-            s.erase(s.size() - wide.size());
-            changed = true;
-        }
-    }
-    return s;
-}
-
 void readColumns(const FbQuery& q, TDataListRec& row) {
     auto integer = [&](const char* name, int& target) {
         const int i = q.fieldIndex(name);
@@ -499,7 +474,7 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row, bool sh
 bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListRec& row) {
     if (ServerListMode) return true;
     row.PASNAME = normalPath(path);
-    if (fullTrim(path).empty()) return false;
+    if (FullTrim(path).empty()) return false;
     if (ConnectMode == 1) return true;
     // Linux has no drive mappings: a path is its own universal name, so it is never a mapped network path.
     const std::string unc = row.PASNAME;
@@ -591,7 +566,7 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localPath,
 }
 
 int TDataSentakuListCtl::GetRecOfPath(const std::string& path) {
-    if (fullTrim(path).empty()) return 0;
+    if (FullTrim(path).empty()) return 0;
     if (ConnectMode != 1) {
         std::string recText, rowText;
         SplitDataPath(path, recText, rowText);
@@ -665,7 +640,7 @@ int TDataSentakuListCtl::GetDataFolderName(int n) {
 
 bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool show) {
     if (ServerListMode) return true;
-    if (fullTrim(row.PASNAME).empty()) return false;
+    if (FullTrim(row.PASNAME).empty()) return false;
     // The stand-alone catalogue's rows exist from the start; they are only ever filled and cleared.
     if (ConnectMode != 1) return true;
     const int rec = GetDataFolderName(1);
@@ -704,7 +679,7 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool show) {
 
 bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int alsoName, bool show) {
     if (ServerListMode) return true;
-    if (row.REC == 0 || fullTrim(row.PASNAME).empty()) return false;
+    if (row.REC == 0 || FullTrim(row.PASNAME).empty()) return false;
     if (isMember(row)) return UpdateDataListChildRecord(row, show, alsoName);
     return runCatalogueOp("UpdateDataListRecord", MsgListUpdate, show, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
@@ -729,7 +704,7 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int also
 
 bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool show) {
     if (ServerListMode) return true;
-    if (fullTrim(row.PASNAME).empty()) return false;
+    if (FullTrim(row.PASNAME).empty()) return false;
     if (ConnectMode != 1 && isMember(row)) return DeleteDataListChildRecord(row, show);
     // The pre-created rows are never deleted (the list clears them instead): only added rows of the path go.
     return runCatalogueOp("DeleteDataListRecord", MsgListDelete, show, false, [&] {
@@ -817,7 +792,7 @@ bool TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
 
 bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& child, bool show, int alsoName) {
     if (ConnectMode == 1 || ServerListMode) return true;
-    if (fullTrim(child.PASNAME).empty()) return false;
+    if (FullTrim(child.PASNAME).empty()) return false;
     return runCatalogueOp("UpdateDataListChildRecord", MsgChildUpdate, show, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
         q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
@@ -852,7 +827,7 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& child, b
 
 bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, bool show) {
     if (ConnectMode == 1 || ServerListMode) return true;
-    if (fullTrim(row.PASNAME).empty()) return false;
+    if (FullTrim(row.PASNAME).empty()) return false;
     return runCatalogueOp("DeleteDataListChildRecord", MsgChildDelete, show, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
         if (isMember(row)) {
@@ -1018,7 +993,7 @@ std::string TDataSentakuListCtl::LocalDataPath(const TDataListRec& row) {
 
 bool TDataSentakuListCtl::RefreshRowFromDataInfo(const std::string& folder, const TDataInfomationRec& info,
                                                  bool show) {
-    if (ServerListMode || fullTrim(folder).empty()) return true;
+    if (ServerListMode || FullTrim(folder).empty()) return true;
     // A lookup by path also names the row of a working folder by its number; only a row that is really
     // opened in this folder is this folder's row.
     const std::string wanted = normalFolder(folder);

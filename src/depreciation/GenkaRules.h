@@ -5,6 +5,7 @@
 
 #include "depreciation/AccQuery.h"
 #include "platform/DateUtil.h"
+#include "platform/Text.h"
 
 #include <cstdint>
 #include <string>
@@ -41,16 +42,5 @@ TEraDateParts EraDateParts(platform::SerialDate date);
 // The era name and era year of a date. A date before the first era (1 January 1868) counts in the first era
 // with a year of 0 or less.
 void JapaneseEraOf(platform::SerialDate date, std::string& eraName, int& eraYear);
-
-// Exactly `width` bytes: padded with blanks, or cut; a double-byte character cut by the width, or a lead
-// byte without a valid second byte, becomes blanks. Text in and out is UTF-8.
-std::string FitBytes(std::string_view text, int width);
-// Pieces of at most `width` bytes, a double-byte character never split (the piece then has width - 1
-// bytes); not padded. An empty text gives one empty piece. Text in and out is UTF-8.
-std::vector<std::string> SplitBytes(std::string_view text, int width);
-
-// The same two operations on code page 932 bytes.
-std::string FitBytesCp932(std::string_view bytes, int width);
-std::vector<std::string> SplitBytesCp932(std::string_view bytes, int width);
 
 } // namespace morvik

@@ -1,6 +1,8 @@
 #include "export/XMLSaveDoc.h"
 
 #include "export/CompactStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/Text.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <iconv.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,16 +210,8 @@ struct XmlDocData {
 // Receives the serialised UTF-8 text in pieces that end on whole characters and hands the file's bytes on.
 class XmlSink {
 public:
-    explicit XmlSink(bool cp932) : cp932_(cp932) {
-        if (cp932_) {
-            cd_ = iconv_open("CP932", "UTF-8");
-            if (cd_ == reinterpret_cast<iconv_t>(-1))
-                throw EXmlSaveError("Shift_JIS への変換を準備できません。");
-        }
-    }
-    virtual ~XmlSink() {
-        if (cp932_) iconv_close(cd_);
-    }
+    explicit XmlSink(bool cp932) : cp932_(cp932) {}
+    virtual ~XmlSink() = default;
     XmlSink(const XmlSink&) = delete;
     XmlSink& operator=(const XmlSink&) = delete;
 
@@ -265,16 +258,9 @@ private:
         if (cp >= 0x10000) return kUnmapped;
         std::uint16_t& v = codes_[cp];
         if (v != 0) return v;
-        char in[4];
-        std::memcpy(in, utf8, len);
-        char outBytes[8];
-        char* src = in;
-        char* dst = outBytes;
-        std::size_t srcLeft = len, dstLeft = sizeof outBytes;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-        const std::size_t n = static_cast<std::size_t>(dst - outBytes);
-        if (rc == static_cast<std::size_t>(-1) || srcLeft != 0 || n == 0 || n > 2)
+        char outBytes[2];
+        const std::size_t n = platform::cp932OfCharacter(std::string_view(utf8, len), outBytes);
+        if (n == 0)
             v = kUnmapped;
         else if (n == 1)
             v = static_cast<std::uint16_t>(0x0100 | static_cast<unsigned char>(outBytes[0]));
@@ -320,7 +306,6 @@ private:
     }
 
     bool cp932_;
-    iconv_t cd_{};
     std::vector<std::uint16_t> codes_;
 };
 
@@ -407,8 +392,6 @@ void appendValue(std::string& out, std::string_view raw, bool attribute) {
     }
     out.append(raw.data() + start, raw.size() - start);
 }
-
-std::atomic<unsigned> tempCounter{0};
 
 } // namespace
 
@@ -633,66 +616,29 @@ std::string TXmlSaveDoc::SaveToBytes() {
 }
 
 void TXmlSaveDoc::SaveToFile(const std::string& path) {
-    namespace fs = std::filesystem;
     if (path.empty()) throw EXmlSaveError("保存先のファイル名が指定されていません。");
-    fs::path target(path);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw EXmlSaveError("保存先のフォルダが見つかりません。\r" + dir.string());
-    bool replacing = false;
-    mode_t oldMode = 0;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw EXmlSaveError("同じ名前のフォルダがあるため、ファイルを保存できません。\r" + path);
-        replacing = true;
-        oldMode = st.st_mode & 07777;
-    }
-
-    // The new content goes to a file of its own beside the target, so an interrupted or failed save never
-    // leaves a half-written file and an existing file stays as it was until the rename.
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = (dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                      std::to_string(tempCounter++) + ".tmp"))
-                  .string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            int err = errno;
-            if (err == EACCES || err == EPERM || err == EROFS)
-                throw EXmlSaveError("保存先のフォルダに書き込めません。\r" + dir.string() + "\r" +
-                                    systemError(err));
-            throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(err));
-        }
-    }
-    if (fd < 0) throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(EEXIST));
-
+    using Kind = platform::AtomicFileError::Kind;
     try {
-        {
+        platform::writeFileAtomically(path, [&](int fd) {
             FileSink sink(cp932_, fd, path);
             serialise(sink);
+        });
+    } catch (const platform::AtomicFileError& e) {
+        switch (e.kind()) {
+        case Kind::MissingFolder:
+            throw EXmlSaveError("保存先のフォルダが見つかりません。\r" + e.path());
+        case Kind::IsFolder:
+            throw EXmlSaveError("同じ名前のフォルダがあるため、ファイルを保存できません。\r" + e.path());
+        case Kind::NotRegular:
+            throw EXmlSaveError("通常のファイルではない（デバイスや FIFO など）ため、保存できません。\r" +
+                                e.path());
+        case Kind::FolderNotWritable:
+            throw EXmlSaveError("保存先のフォルダに書き込めません。\r" + e.path() + "\r" +
+                                systemError(e.systemError()));
+        default:
+            throw EXmlSaveError("ファイルを保存できません。\r" + e.path() + "\r" +
+                                systemError(e.systemError()));
         }
-        if (replacing) ::fchmod(fd, oldMode);
-        if (::fsync(fd) != 0)
-            throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(errno));
-        int rc = ::close(fd);
-        fd = -1;
-        if (rc != 0) throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(errno));
-        if (::rename(tmp.c_str(), target.c_str()) != 0)
-            throw EXmlSaveError("ファイルを保存できません。\r" + path + "\r" + systemError(errno));
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    // Make the rename itself durable; a failure here loses nothing that was reported as saved.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "platform/IniFile.h"
 
-#include "platform/Cp932.h"
+#include "platform/AtomicFile.h"
 
-#include <atomic>
+#include "platform/Text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -106,21 +107,6 @@ int parseInteger(std::string_view s, int def) {
 
 std::string errnoText(const std::string& what, const fs::path& p, int err) {
     return what + " " + p.string() + ": " + std::strerror(err);
-}
-
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Reads a whole file; returns errno (0 on success, ENOENT for a missing file).
@@ -237,72 +223,17 @@ void IniFile::save() const {
     std::string content;
     for (const Line& l : lines_)
         content += l.raw + l.eol;
-
-    // Write through a symbolic link to the file it names, as an in-place write would.
-    fs::path target = path_;
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-
-    struct stat old {};
-    bool exists = ::stat(target.c_str(), &old) == 0;
-    // A file we may not write stays as it is, as on Windows (renaming over it would take it from its owner).
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        throw std::runtime_error(errnoText("cannot write ini file", path_, errno));
-
-    // Temporary file beside the target, renamed over it, so that a crash leaves the old or the new file.
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    fs::path tmp;
-    int err = 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++));
-        mode_t mode = exists ? 0600 : hasCreateMode_ ? static_cast<mode_t>(createMode_) & 0777 : 0666;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0) err = errno;
-        if (fd < 0 && err != EEXIST) break;
-    }
-    if (fd < 0) {
-        // A folder we may not create files in, holding a file we may write: write in place, as Windows does.
-        if (exists && (err == EACCES || err == EPERM)) {
-            int inPlace = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (inPlace >= 0) {
-                bool ok = writeAll(inPlace, content);
-                int werr = errno;
-                ::close(inPlace);
-                if (!ok) throw std::runtime_error(errnoText("cannot write ini file", path_, werr));
-                stamp_ = stampOf(path_);
-                return;
-            }
-        }
-        throw std::runtime_error(errnoText("cannot write ini file", path_, err));
-    }
-    bool ok = true;
-    if (exists) {
-        // Only root may give the file back to its owner; otherwise it becomes ours, with the old permissions.
-        [[maybe_unused]] int chowned = ::fchown(fd, old.st_uid, old.st_gid);
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    } else if (hasCreateMode_) {
-        ok = ::fchmod(fd, static_cast<mode_t>(createMode_) & 07777) == 0; // exactly, without the umask
-    }
-    ok = ok && writeAll(fd, content) && ::fsync(fd) == 0;
-    err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(errnoText("cannot write ini file", path_, err));
+    AtomicFileOptions options;
+    options.links = LinkPolicy::Follow;
+    if (hasCreateMode_) options.createMode = static_cast<mode_t>(createMode_);
+    // A file we may not write stays as it is, as on Windows (renaming over it would take it from its owner);
+    // in a folder we may not create files in, a file we may write is written in place, as Windows does.
+    options.refuseReadOnlyFile = true;
+    options.inPlaceWhenFolderIsReadOnly = true;
+    try {
+        writeFileAtomically(path_, content, options);
+    } catch (const AtomicFileError& e) {
+        throw std::runtime_error(errnoText("cannot write ini file", path_, e.systemError()));
     }
     stamp_ = stampOf(path_);
 }
@@ -450,11 +381,42 @@ void IniFile::changed() {
     save();
 }
 
-void IniFile::endBatch(bool write) {
-    if (batchDepth_ > 0 && --batchDepth_ == 0 && dirty_) {
-        dirty_ = false;
-        if (write) save();
+void IniFile::beginBatch() {
+    if (batchDepth_++ == 0) {
+        refresh(false);
+        beforeBatch_ = lines_;
+        stampBeforeBatch_ = stamp_;
+        discarded_ = false;
     }
+}
+
+void IniFile::endBatch(bool write) {
+    if (batchDepth_ == 0) return;
+    if (!write) discarded_ = true;
+    if (--batchDepth_ > 0) return;
+    const bool keep = !discarded_ && dirty_;
+    if (!keep && dirty_) {
+        lines_ = std::move(beforeBatch_);
+        stamp_ = stampBeforeBatch_;
+    }
+    beforeBatch_.clear();
+    dirty_ = false;
+    discarded_ = false;
+    if (keep) save();
+}
+
+IniFile::Batch::Batch(IniFile& ini) : ini_(ini) {
+    ini_.beginBatch();
+}
+
+IniFile::Batch::~Batch() {
+    if (!ended_) ini_.endBatch(false);
+}
+
+void IniFile::Batch::commit() {
+    if (ended_) return;
+    ended_ = true;
+    ini_.endBatch(true);
 }
 
 void IniFile::updateFile() {

@@ -49,26 +49,24 @@ public:
     // over the old one), so there is never anything pending: kept for callers that flush.
     void updateFile();
 
-    // Defers writing to disk until the outermost endBatch() (or updateFile()), so that a caller writing many
-    // keys rewrites the file once. Prefer the RAII form IniFile::Batch.
-    void beginBatch() { ++batchDepth_; }
-    // `write` false drops the held-back changes from the disk's point of view (they stay in this object).
-    void endBatch(bool write = true);
+    // Holds writes back until the batch is committed, so that a caller writing many keys rewrites the file
+    // once and another process never sees it half changed. A batch that ends without commit() (an
+    // exception, an early return) is discarded: this object is back to its state before the batch and the
+    // file is not touched. Batches nest; the outermost commit writes, and a discarded inner batch discards
+    // the whole.
     class Batch {
     public:
-        explicit Batch(IniFile& ini) : ini_(ini), unwinding_(std::uncaught_exceptions()) {
-            ini_.beginBatch();
-        }
-        ~Batch() noexcept(false) {
-            // A write interrupted by an exception leaves the file as it was rather than half changed.
-            ini_.endBatch(std::uncaught_exceptions() <= unwinding_);
-        }
+        explicit Batch(IniFile& ini);
+        ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
+        // Ends the batch; the outermost one writes the file (raising std::runtime_error when it cannot).
+        void commit();
+
     private:
         IniFile& ini_;
-        int unwinding_;
+        bool ended_ = false;
     };
 
     // Creation mode for files this object creates (for example 0600 for a file holding a password). An
@@ -111,8 +109,13 @@ private:
     mutable std::vector<Line> lines_;
     mutable Stamp stamp_;
     int batchDepth_ = 0;
-    bool dirty_ = false; // changes held back by a batch
+    bool dirty_ = false;     // changes held back by a batch
+    bool discarded_ = false; // an inner batch was discarded
+    std::vector<Line> beforeBatch_;
+    Stamp stampBeforeBatch_;
     void changed();
+    void beginBatch();
+    void endBatch(bool write);
     std::filesystem::perms createMode_{};
     bool hasCreateMode_ = false;
 };

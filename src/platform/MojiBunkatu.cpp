@@ -1,6 +1,6 @@
 #include "platform/MojiBunkatu.h"
 
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "settings/Environment.h"
+#include "platform/Text.h"
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -10,18 +11,6 @@
 #include <string_view>
 
 namespace morvik {
-
-std::string asciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::string formatStartupText(const char* text, const std::string& appTitle) {
     std::string s(text);

@@ -2,6 +2,7 @@
 // The application environment: process-wide values written at start-up, by the login, the settings dialog
 // and the data selection, and read everywhere. Folder values are kept without a trailing delimiter.
 
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 
 #include <stdexcept>
@@ -112,9 +113,5 @@ void BuildEnvironment(const std::string& exePath, TEnvironment& env = Env());
 // GOGLOBAL and GROUP ("YES" in any case sets a flag), SYSDIR (a stored "\" read as "/"), USER upper-cased
 // and PASSWORD lower-cased. A missing key reads as empty.
 void applyLocalSection(const platform::IniFile& ini, TEnvironment& env = Env());
-
-// ASCII case changes, as the accounting product applies them to names and credentials.
-std::string asciiUpper(std::string s);
-std::string asciiLower(std::string s);
 
 } // namespace morvik

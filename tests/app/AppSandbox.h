@@ -7,7 +7,7 @@
 #include "../support/ScopedEnv.h"
 #include "../support/TempDir.h"
 #include "database/errors/ErrorLog.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
 

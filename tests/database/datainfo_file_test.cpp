@@ -1,8 +1,8 @@
 #include "database/records/uAccClasses.h"
 
 #include "../support/TempDir.h"
-#include "platform/Cp932.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "settings/Environment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "database/records/uAccClasses.h"
 
 #include "../support/TempDir.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
 

@@ -3,8 +3,8 @@
 
 #include "dm_sandbox.h"
 
-#include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

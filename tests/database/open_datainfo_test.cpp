@@ -5,7 +5,7 @@
 #include "dm_sandbox.h"
 
 #include "database/module/GamenKeyValue.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fixed-width splitting of texts counted in code-page-932 bytes.
-#include "platform/Cp932.h"
 #include "platform/MojiBunkatu.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

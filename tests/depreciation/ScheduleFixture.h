@@ -5,7 +5,7 @@
 #include "FakeAccQuery.h"
 #include "depreciation/hj19.h"
 #include "export/XMLSaveDoc.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

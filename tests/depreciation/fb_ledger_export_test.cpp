@@ -7,12 +7,12 @@
 #include "../support/FbFixture.h"
 #include "../support/RecordingDialogs.h"
 #include "app/ExportRun.h"
-#include "depreciation/AccQueryFb.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
 #include "export/XMLSaveDoc.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

@@ -1,7 +1,7 @@
 #include "depreciation/GenkaCompany.h"
 #include "depreciation/GenkaRates.h"
 #include "depreciation/GenkaRules.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

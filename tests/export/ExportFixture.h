@@ -4,7 +4,7 @@
 
 #include "../support/TempDir.h"
 #include "export/ComDataExp.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 
 #include <gtest/gtest.h>

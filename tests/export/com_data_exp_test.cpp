@@ -1,7 +1,7 @@
 #include "ExportFixture.h"
 
-#include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 #include <filesystem>
 #include <memory>

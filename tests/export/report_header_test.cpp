@@ -1,7 +1,7 @@
 #include "ExportFixture.h"
 
 #include "export/XMLSaveDoc.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 using namespace morvik;
 using namespace morvik::test;

@@ -1,7 +1,8 @@
 #include "export/XMLSaveDoc.h"
 
 #include "../support/TempDir.h"
-#include "platform/Cp932.h"
+#include "../support/Unprivileged.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -209,23 +210,7 @@ TEST(XmlSaveDoc, ReadOnlyFolderRaisesAndKeepsTheExistingFile) {
         }
         return 0;
     };
-    int raised = 0;
-    if (::geteuid() == 0) {
-        // Permissions do not bind the super-user: make the attempt as an unprivileged user.
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-            ::_exit(attempt());
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 2) << "cannot drop privileges";
-        raised = WEXITSTATUS(status);
-    } else {
-        raised = attempt();
-    }
+    const int raised = morvik::test::runUnprivileged(attempt);
     ::chmod(ro.c_str(), 0755);
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(readBytes(path), "old content");

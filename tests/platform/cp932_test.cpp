@@ -1,4 +1,4 @@
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 #include "../support/TempDir.h"
+#include "../support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -229,12 +230,22 @@ TEST(IniFile, ReadsLfOnlyFilesAndRefusesAFileThatCannotBeRead) {
 }
 
 TEST(IniFile, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     TempDir dir;
     writeBytes(dir.file("ro.ini"), "[S]\r\nK=1\r\n");
-    fs::permissions(dir.file("ro.ini"), fs::perms::owner_read);
-    IniFile ini(dir.file("ro.ini"));
-    EXPECT_THROW(ini.writeString("S", "K", "2"), std::runtime_error);
+    // The folder lets anyone create files, so only the file's own permission can stop the write.
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.file("ro.ini"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const int raised = morvik::test::runUnprivileged([&] {
+        try {
+            IniFile ini(dir.file("ro.ini"));
+            ini.writeString("S", "K", "2");
+        } catch (const std::runtime_error&) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(raised, 1);
     EXPECT_EQ(readBytes(dir.file("ro.ini")), "[S]\r\nK=1\r\n");
 }
 
@@ -250,6 +261,7 @@ TEST(IniFile, BatchWritesOnceAtItsEndAndNotAtAllWhenInterrupted) {
         // Another reader still sees the old, whole section while the batch runs.
         EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=1\r\n");
         EXPECT_EQ(ini.readString("DATASTS", "STATUS"), "2");
+        batch.commit();
     }
     EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=2\r\n");
 
@@ -261,4 +273,25 @@ TEST(IniFile, BatchWritesOnceAtItsEndAndNotAtAllWhenInterrupted) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=2\r\n");
+}
+
+TEST(IniFile, ADiscardedBatchLeavesNothingForTheNextWriteToSave) {
+    TempDir dir;
+    const std::string path = dir.file("status.ini");
+    writeBytes(path, "[DATASTS]\r\nSTATUS=1\r\n");
+    IniFile ini(path);
+    {
+        IniFile::Batch batch(ini);
+        ini.writeString("DATASTS", "STATUS", "9");
+        ini.writeString("DATASTS", "OPCODE", "77");
+        {
+            IniFile::Batch inner(ini);
+            ini.writeString("DATASTS", "SHARE_STATUS", "2");
+            inner.commit();
+        }
+        // No commit: the batch ends discarded.
+    }
+    EXPECT_EQ(ini.readString("DATASTS", "STATUS"), "1");
+    ini.writeString("DATAINFO", "CODE", "C001");
+    EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=1\r\n[DATAINFO]\r\nCODE=C001\r\n");
 }

@@ -1,8 +1,8 @@
-#include "platform/Cp932.h"
 #include "platform/RegistryStore.h"
+#include "platform/Text.h"
 
-#include "../support/TempDir.h"
 #include "../support/ScopedEnv.h"
+#include "../support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "database/fb/FbTransaction.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
 

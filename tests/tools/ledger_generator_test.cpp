@@ -10,7 +10,7 @@
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
 #include "depreciation/GenkaRates.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 
 #include <gtest/gtest.h>

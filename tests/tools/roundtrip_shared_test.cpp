@@ -8,9 +8,9 @@
 #include "dataselect/z5DataSentaku.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
-#include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "settings/Environment.h"
 
 #include <gtest/gtest.h>

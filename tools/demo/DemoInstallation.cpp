@@ -1,15 +1,15 @@
 #include "demo/DemoInstallation.h"
 
-#include "settings/Environment.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
 #include "database/records/uAccClasses.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/LedgerGenerator.h"
-#include "settings/LocalIni.h"
-#include "platform/Cp932.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
+#include "settings/Environment.h"
+#include "settings/LocalIni.h"
 
 #include <cstdio>
 #include <filesystem>

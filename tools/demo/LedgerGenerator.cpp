@@ -4,7 +4,7 @@
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
 #include "database/records/Gengo.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "database/errors/ErrorLog.h"
 
 #include "database/errors/ErrorExplain.h"
-#include "platform/Cp932.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "settings/CoreState.h"
 
 #include <ctime>

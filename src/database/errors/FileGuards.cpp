@@ -1,8 +1,9 @@
 #include "database/errors/FileGuards.h"
+#include "platform/Text.h"
 
-#include "settings/Environment.h"
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
+#include "settings/Environment.h"
 
 #include <filesystem>
 #include <vector>
@@ -32,12 +33,6 @@ bool isDriveForm(const std::string& p) {
     if (p.size() == 2) return letter(p[0]) && p[1] == ':';
     if (p.size() == 3) return letter(p[0]) && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
     return false;
-}
-
-bool isBlankText(const std::string& s) {
-    for (unsigned char c : s)
-        if (c > ' ') return false;
-    return true;
 }
 
 void showShellError(const std::string& error) {
@@ -78,7 +73,7 @@ void SplitDataPath(const std::string& folder, std::string& rec, std::string& row
 }
 
 bool IsSafeFolder(const std::string& path) {
-    if (isBlankText(path)) return false;
+    if (isBlank(path)) return false;
     if (isDriveForm(path)) return false;
     // "/usr/", "/usr/." and "/tmp/.." name the same folders as "/usr" and "/".
     std::string normal = std::filesystem::path(path).lexically_normal().string();

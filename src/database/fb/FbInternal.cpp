@@ -1,65 +1,12 @@
 #include "database/fb/FbInternal.h"
 
 #include "database/fb/FbEnvironment.h"
-#include "platform/Cp932.h"
+#include "platform/Text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace morvik::fbdetail {
-namespace {
-
-bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-// One converter per thread, reused: opening iconv for every field of every row would cost more than the
-// fetch itself.
-class Cp932Decoder {
-public:
-    Cp932Decoder() : cd_(iconv_open("UTF-8", "CP932")) {}
-    ~Cp932Decoder() {
-        if (ok()) iconv_close(cd_);
-    }
-    Cp932Decoder(const Cp932Decoder&) = delete;
-    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    void append(std::string& out, const char* data, std::size_t size) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(data);
-        std::size_t srcLeft = size;
-        while (srcLeft > 0) {
-            char buf[1024];
-            char* dst = buf;
-            std::size_t dstLeft = sizeof buf;
-            std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            int err = errno;
-            out.append(buf, static_cast<std::size_t>(dst - buf));
-            if (rc != static_cast<std::size_t>(-1) || err == E2BIG) continue;
-            out.append("\xEF\xBF\xBD");
-            ++src;
-            --srcLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-
-private:
-    iconv_t cd_;
-};
-
-} // namespace
 
 Firebird::IMaster* master() {
     // The root must be in place before the client library reads its configuration for the first time.
@@ -97,7 +44,7 @@ EDatabaseError makeError(const Firebird::IStatus* status) {
 }
 
 std::string serverText(std::string_view text) {
-    if (isValidUtf8(text)) return std::string(text);
+    if (platform::isValidUtf8(text)) return std::string(text);
     return platform::fromCp932(text, true);
 }
 
@@ -137,12 +84,7 @@ unsigned charsetIdByName(std::string_view name) {
                                   {"UTF-8", 4},  {"SJIS_0208", 5},   {"SJIS", 5},     {"EUCJ_0208", 6},
                                   {"EUCJ", 6},   {"WIN1252", 53},    {"WIN_1252", 53}};
     for (const Entry& e : table) {
-        std::string_view n(e.name);
-        if (n.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < n.size() && same; ++i)
-            same = std::toupper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(n[i]);
-        if (same) return e.id;
+        if (equalsIgnoringAsciiCase(e.name, name)) return e.id;
     }
     return 0;
 }
@@ -162,19 +104,7 @@ void appendFromWire(std::string& out, const char* data, std::size_t size, WireTe
         out.append(data, size);
         return;
     }
-    std::size_t i = 0;
-    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
-        ++i;
-    if (i == size) {
-        out.append(data, size);
-        return;
-    }
-    thread_local Cp932Decoder decoder;
-    if (!decoder.ok()) {
-        out += platform::fromCp932(std::string_view(data, size), true);
-        return;
-    }
-    decoder.append(out, data, size);
+    platform::appendFromCp932(out, std::string_view(data, size));
 }
 
 void AttachmentState::releaseChildren() noexcept {

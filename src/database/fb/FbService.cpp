@@ -1,4 +1,5 @@
 #include "database/fb/FbService.h"
+#include "platform/Text.h"
 
 #include "database/fb/FbInternal.h"
 
@@ -23,10 +24,6 @@ std::string trimmed(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return std::string();
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-bool isBlank(const std::string& s) {
-    return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 // A damaged database is reported as the validation's own error: gfix's "Summary of validation errors"

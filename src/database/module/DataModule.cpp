@@ -1,4 +1,5 @@
 #include "database/module/DataModule.h"
+#include "platform/Text.h"
 
 #include "database/errors/ErrorLog.h"
 #include "database/fb/FbService.h"
@@ -40,10 +41,6 @@ FbConnectParams paramsOfLines(const std::vector<std::string>& lines) {
             p.roleName = v;
     }
     return p;
-}
-
-bool isBlank(const std::string& s) {
-    return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 // The folder as this computer reads it: a stored Windows-form path is converted.

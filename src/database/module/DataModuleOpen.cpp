@@ -11,6 +11,7 @@
 #include "database/records/Gengo.h"
 #include "database/records/SysRegSettings.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "settings/Environment.h"
 
 #include <cstdio>
@@ -70,10 +71,6 @@ std::string asText(const TRegValue& v) {
 SerialDate asDate(const TRegValue& v) {
     if (const TRegDate* d = std::get_if<TRegDate>(&v)) return d->value;
     return 0;
-}
-
-bool isBlank(const std::string& s) {
-    return FullTrim(s).empty();
 }
 
 int roundedRate(const FbQuery& q, const std::string& name) {
@@ -511,7 +508,7 @@ bool TDM::fnGetAccInfo() {
                 }
 
                 // The user code of the account for unknown entries.
-                if (!isBlank(inf.FUMEI_KCODE)) {
+                if (!FullTrim(inf.FUMEI_KCODE).empty()) {
                     q.setSql({"SELECT USERCODE FROM KAMOKUMST", "WHERE KCODE=:KCODE"});
                     q.setText("KCODE", inf.FUMEI_KCODE);
                     q.open();
@@ -747,7 +744,7 @@ void TDM::UpdateDataInfomation(const std::string& host, const std::string& folde
         try {
             TTransactionUse tx(IBTransactionDAT);
             try {
-                if (isBlank(rec.DataListName)) {
+                if (FullTrim(rec.DataListName).empty()) {
                     IBQACC1.setSql({"SELECT ENTTEXT FROM ACCDEF1", "WHERE REC=1"});
                     IBQACC1.open();
                     if (IBQACC1.next()) rec.DataListName = IBQACC1.asText(0);

@@ -1,10 +1,9 @@
 #include "database/module/GamenKeyValue.h"
 
-#include "settings/Environment.h"
-#include "database/module/DataModule.h"
 #include "database/errors/ErrorLog.h"
-#include "platform/MojiBunkatu.h"
-#include "platform/Cp932.h"
+#include "database/module/DataModule.h"
+#include "platform/Text.h"
+#include "settings/Environment.h"
 
 #include <optional>
 
@@ -12,7 +11,6 @@ namespace morvik {
 
 namespace {
 
-constexpr std::string_view kFullWidthBlank = "\xE3\x80\x80"; // "　"
 constexpr int kStyleNameBytes = 40;
 constexpr int kValueBytes = 1024;
 
@@ -44,32 +42,6 @@ bool beginUse(std::optional<TTransactionUse>& tx, const char* text) {
 }
 
 } // namespace
-
-std::string FullTrim(std::string_view text) {
-    for (;;) {
-        if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-            text.remove_prefix(1);
-        } else if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-            text.remove_suffix(1);
-        } else if (text.starts_with(kFullWidthBlank)) {
-            text.remove_prefix(kFullWidthBlank.size());
-        } else if (text.ends_with(kFullWidthBlank)) {
-            text.remove_suffix(kFullWidthBlank.size());
-        } else {
-            return std::string(text);
-        }
-    }
-}
-
-std::string FitLeftBytes(std::string_view text, int width) {
-    if (width < 1) return {};
-    if (platform::cp932Width(text) <= static_cast<std::size_t>(width)) return std::string(text);
-    TMojiBunkatu pieces;
-    pieces.SplitFixed(text, width);
-    std::string first = pieces.Item(0);
-    // A width of 1 lets a double-byte character make a piece of its own; it does not fit.
-    return platform::cp932Width(first) <= static_cast<std::size_t>(width) ? first : std::string();
-}
 
 TGamenKeyValue::TGamenKeyValue() : OperatorCode(Env().OperatorCode), query_(DM().IBTransactionDEF) {}
 

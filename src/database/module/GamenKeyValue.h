@@ -2,22 +2,14 @@
 // Remembered screen values: a screen stores the last value of an entry under a key of its own and offers it
 // again next time. The values are kept per operator in the system catalogue's STYLECOLOR rows, under the
 // style name "020-" followed by the key.
-//
-// Also the two text rules the stored names follow: the full trim and the left-aligned fitting by
-// code-page-932 bytes.
 
 #include "database/fb/FbQuery.h"
+#include "platform/Text.h"
 
 #include <string>
 #include <string_view>
 
 namespace morvik {
-
-// Removes half-width and full-width ("　") blanks from both ends, repeatedly, until neither end has one.
-std::string FullTrim(std::string_view text);
-// The leading part of `text` of at most `width` code-page-932 bytes; a double-byte character that does not
-// fit whole is left out.
-std::string FitLeftBytes(std::string_view text, int width);
 
 inline constexpr const char* MsgGamenValueLoad = "前回の画面値の取得に失敗しました。";
 inline constexpr const char* MsgGamenValueSave = "画面値の保存に失敗しました。";

@@ -4,15 +4,15 @@
 
 #include "database/module/ServerFiles.h"
 
-#include "settings/Environment.h"
-#include "database/module/DataModule.h"
 #include "database/errors/ErrorLog.h"
+#include "database/errors/FileGuards.h"
 #include "database/fb/FbEnvironment.h"
 #include "database/fb/FbService.h"
-#include "database/errors/FileGuards.h"
+#include "database/module/DataModule.h"
 #include "platform/ChildProcess.h"
-#include "platform/Cp932.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
+#include "settings/Environment.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,10 +24,6 @@
 namespace morvik {
 
 namespace {
-
-bool isBlank(const std::string& s) {
-    return s.find_first_not_of(" \t\r\n") == std::string::npos;
-}
 
 std::string fillText(const char* text, const std::string& value) {
     std::string s(text);
@@ -47,19 +43,6 @@ std::string folderOf(const std::string& path) {
 // The delimiter a path is written with.
 char delimiterOf(const std::string& path) {
     return path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
-}
-
-bool isValidUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
 }
 
 const std::string& serviceHost(TProtocol protocol, const std::string& host) {
@@ -103,7 +86,7 @@ std::string readGbakLog(const std::string& logFile) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     const std::string raw = bytes.str();
-    if (isValidUtf8(raw)) return raw;
+    if (platform::isValidUtf8(raw)) return raw;
     try {
         return platform::fromCp932(raw, true);
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "database/records/TypedSettings.h"
+#include "platform/Text.h"
 
 #include <climits>
 #include <cstdio>
@@ -15,15 +16,6 @@ bool isDigit(char c) {
 }
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string trimBlanks(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
 }
 
 bool equalsIgnoringAsciiCase(const std::string& a, const char* b) {
@@ -88,7 +80,7 @@ std::string RegDateText(platform::SerialDate date) {
 }
 
 bool ParseRegDate(const std::string& text, platform::SerialDate& date) {
-    std::string t = trimBlanks(text);
+    std::string t = TrimBlanks(text);
     int parts[3] = {0, 0, 0};
     int widths[3] = {0, 0, 0};
     int n = 0;
@@ -148,7 +140,7 @@ bool ParseRegInteger(const std::string& text, int& value) {
 }
 
 bool ParseRegCurrency(const std::string& text, std::int64_t& value) {
-    std::string t = trimBlanks(text);
+    std::string t = TrimBlanks(text);
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';

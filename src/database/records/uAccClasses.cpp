@@ -1,9 +1,10 @@
 #include "database/records/uAccClasses.h"
+#include "platform/Text.h"
 
-#include "settings/AppInfo.h"
-#include "settings/Environment.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "settings/AppInfo.h"
+#include "settings/Environment.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,12 +14,6 @@
 
 namespace morvik {
 namespace {
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::vector<std::string> splitAt(const std::string& text, char delimiter) {
     std::vector<std::string> parts;
@@ -69,7 +64,7 @@ int readByte(const platform::IniFile& ini, const char* section, const char* key,
 }
 
 bool isSection(const std::string& section, const char* name) {
-    return upperAscii(section) == name;
+    return asciiUpper(section) == name;
 }
 
 // Linux has no drive mappings: a share is reached through its mount path, which is its own universal name.
@@ -112,9 +107,9 @@ void TSeihinVersionList::Build(bool descending, const platform::RegistryStore& r
 
     const std::string& root = AppInfo().RegKey;
     if (!root.empty() && registry.keyExists(root)) {
-        const std::string filter = upperAscii(ProductFilter);
+        const std::string filter = asciiUpper(ProductFilter);
         for (const std::string& name : registry.subKeyNames(root)) {
-            if (upperAscii(name).find(filter) == std::string::npos) continue;
+            if (asciiUpper(name).find(filter) == std::string::npos) continue;
             const std::string key = root + "\\" + name;
             std::vector<std::string> parts = splitAt(registry.readString(key, "Version"), '.');
             if (parts.size() != 3) continue;
@@ -337,7 +332,7 @@ void TDataInfomation::WriteIniFile(const std::string& folder, const std::string&
         ini.writeInteger(s, "GASSANKBN", rec.GassanKbn);
         ini.writeInteger(s, "USEMYNUMBER", rec.UseMyNumber);
     }
-    ini.updateFile();
+    batch.commit();
 }
 
 void TDataInfomation::WriteIniValue(const std::string& folder, const std::string& section, bool erase,
@@ -376,6 +371,7 @@ void TDataInfomation::writeStatusWithOperator(const std::string& folder, const c
         ini.writeString(kSectionDataSts, opCodeKey, std::to_string(Env().OperatorCode));
         ini.writeString(kSectionDataSts, opNameKey, Env().OperatorName);
     }
+    batch.commit();
 }
 
 void TDataInfomation::RefreshIniFile(const std::string& folder, const std::string& section) {
