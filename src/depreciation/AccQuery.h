@@ -54,10 +54,10 @@ public:
     virtual Currency asCurrency(int field) const = 0;
     virtual double asFloat(int field) const = 0;
 
-    // By-name forms; a name the result does not have raises EDatabaseError.
+    // By-name forms; a name the result does not have raises EUsageError.
     int requireField(std::string_view name) const {
         int i = fieldIndex(name);
-        if (i < 0) throw EDatabaseError("Field '" + std::string(name) + "' not found", 0, 0);
+        if (i < 0) throw EUsageError("Field '" + std::string(name) + "' not found");
         return i;
     }
     bool isNullByName(std::string_view name) const { return isNull(requireField(name)); }

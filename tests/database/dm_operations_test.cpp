@@ -141,6 +141,40 @@ TEST(TDMOperations, EventsAreRecordedThroughTheCatalogueProcedure) {
               "12:100000010:連動データ作成");
 }
 
+TEST(TDMOperations, AWriteWhoseCommitFailsIsReportedAndLeavesNothing) {
+    OpenCompany c;
+    // The catalogue refuses to commit a transaction that recorded this event, as a check at commit would.
+    c.dm().IBDatabaseDEF.closeQuietly();
+    test::runSql(c.s.catalogue(), "CREATE EXCEPTION E_REFUSED 'refused at commit';"
+                                  "SET TERM ^;"
+                                  "CREATE TRIGGER REFUSE_AT_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                                  "IF (EXISTS(SELECT 1 FROM EVENTLOG WHERE TXT = 'refused')) THEN "
+                                  "EXCEPTION E_REFUSED; END^"
+                                  "SET TERM ;^");
+    ASSERT_TRUE(c.dm().fnAccDefConnected({}, true));
+    EXPECT_FALSE(c.dm().PutEvent(12, test::TestOperatorCode, "refused"));
+    EXPECT_FALSE(c.dm().IBTransactionDEF.active());
+    EXPECT_NE(platform::fromCp932(test::readBytes(errorLogFile())).find("Error=TDM.PutEvent"),
+              std::string::npos);
+    EXPECT_TRUE(c.dm().PutEvent(13, test::TestOperatorCode, "accepted"));
+    EXPECT_EQ(test::queryText(c.s.catalogue(), "SELECT LIST(TXT) FROM EVENTLOG"), "accepted");
+}
+
+TEST(TDMOperations, ASettingsReadWhoseTransactionCannotStartIsReportedNotRaised) {
+    OpenCompany c;
+    c.dm().IBDatabaseDEF.closeQuietly();
+    TSysIniRec read;
+    read.SSTR = "left over";
+    bool ok = true;
+    EXPECT_NO_THROW(ok = c.dm().GetSysIni(20, read));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read.SSTR, "");
+    // Not a database failure: shown, not written to the error log as one.
+    ASSERT_EQ(c.s.dialogs.messages().size(), 1u);
+    EXPECT_NE(c.s.dialogs.messages()[0].text.find("not connected"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(errorLogFile()));
+}
+
 TEST(TDMOperations, CompanySettingIsCreatedWithItsDefaultWhenRead) {
     OpenCompany c;
     EXPECT_EQ(c.dm().GetAccReg("基本設定", "科目コード桁数", kRegTypeInteger, "6"), TRegValue(6));

@@ -53,7 +53,7 @@ TEST_F(FbQueryTest, NamedParametersMapToPositionsOutsideLiteralsAndComments) {
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 2}));
     EXPECT_TRUE(q.eof());
-    EXPECT_THROW(q.setInteger("NOT_A_PARAM", 1), EDatabaseError);
+    EXPECT_THROW(q.setInteger("NOT_A_PARAM", 1), EUsageError);
 }
 
 TEST_F(FbQueryTest, ParametersNotSetAreNull) {
@@ -168,8 +168,8 @@ TEST_F(FbQueryTest, FieldsReadByIndexAsByName) {
     EXPECT_TRUE(q.fieldExists("Note"));
     EXPECT_FALSE(q.fieldExists("TEIRITU250"));
     EXPECT_EQ(q.fieldIndex("TEIRITU250"), -1);
-    EXPECT_THROW(q.asText("TEIRITU250"), EDatabaseError);
-    EXPECT_THROW(q.asText(99), EDatabaseError);
+    EXPECT_THROW(q.asText("TEIRITU250"), EUsageError);
+    EXPECT_THROW(q.asText(99), EUsageError);
     std::string reused;
     q.asText(q.fieldIndex("NAME"), reused);
     EXPECT_EQ(reused, "固定資産 ｶﾞｿﾘﾝ");
@@ -292,7 +292,7 @@ TEST_F(FbQueryTest, FetchLoopRunsToTheEndOnce) {
     EXPECT_EQ(sum, 15);
     EXPECT_TRUE(q.eof());
     EXPECT_FALSE(q.next());
-    EXPECT_THROW(q.asInteger(0), EDatabaseError);
+    EXPECT_THROW(q.asInteger(0), EUsageError);
     // Opened again with another value, the prepared statement is reused.
     q.setInteger("N", 2);
     q.open();
@@ -310,7 +310,7 @@ TEST_F(FbQueryTest, ExecuteOnASelectFetchesTheFirstRow) {
     EXPECT_EQ(q.asInteger("N"), 3);
     FbQuery update(tr);
     update.setSql("UPDATE ITEMS SET CODE = 'X'");
-    EXPECT_THROW(update.open(), EDatabaseError);
+    EXPECT_THROW(update.open(), EUsageError);
 }
 
 TEST_F(FbQueryTest, EndingTheTransactionClosesTheResultSet) {
@@ -320,8 +320,8 @@ TEST_F(FbQueryTest, EndingTheTransactionClosesTheResultSet) {
     ASSERT_TRUE(q.next());
     tr.commit();
     EXPECT_FALSE(q.isOpen());
-    EXPECT_THROW(q.next(), EDatabaseError);
-    EXPECT_THROW(q.open(), EDatabaseError); // no active transaction
+    EXPECT_THROW(q.next(), EUsageError);
+    EXPECT_THROW(q.open(), EUsageError); // no active transaction
     tr.begin();
     q.open();
     ASSERT_TRUE(q.next());

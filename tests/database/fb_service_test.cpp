@@ -203,8 +203,8 @@ TEST(FbService, AttachedDatabasesListTheOpenFile) {
 TEST(FbService, WorkBeforeAttachingIsRefused) {
     FbService svc;
     EXPECT_FALSE(svc.attached());
-    EXPECT_THROW(svc.attachedDatabases(), EDatabaseError);
-    EXPECT_THROW(svc.backup("a.fdb", "a.fbk"), EDatabaseError);
+    EXPECT_THROW(svc.attachedDatabases(), EUsageError);
+    EXPECT_THROW(svc.backup("a.fdb", "a.fbk"), EUsageError);
 }
 
 } // namespace

@@ -159,20 +159,20 @@ TEST(FbTransactionItems, NamesAsConnectionSettingsWriteThem) {
               (std::vector<FbTpbItem>{FbTpbItem::concurrency, FbTpbItem::nowait}));
     EXPECT_EQ(FbTransaction::itemsFromNames({"write", "consistency"}),
               (std::vector<FbTpbItem>{FbTpbItem::write, FbTpbItem::consistency}));
-    EXPECT_THROW(FbTransaction::itemsFromNames({"read_committed", "autocommit"}), EDatabaseError);
+    EXPECT_THROW(FbTransaction::itemsFromNames({"read_committed", "autocommit"}), EUsageError);
 }
 
 TEST_F(FbTransactionTest, MisuseIsReportedNotIgnored) {
     FbTransaction tr(att, kReadCommitted);
-    EXPECT_THROW(tr.commit(), EDatabaseError);
-    EXPECT_THROW(tr.rollback(), EDatabaseError);
+    EXPECT_THROW(tr.commit(), EUsageError);
+    EXPECT_THROW(tr.rollback(), EUsageError);
     tr.begin();
-    EXPECT_THROW(tr.begin(), EDatabaseError);
+    EXPECT_THROW(tr.begin(), EUsageError);
     tr.commit();
 
     FbAttachment closed;
     FbTransaction onClosed(closed, kReadCommitted);
-    EXPECT_THROW(onClosed.begin(), EDatabaseError);
+    EXPECT_THROW(onClosed.begin(), EUsageError);
 }
 
 TEST_F(FbTransactionTest, MovedTransactionKeepsItsWork) {

@@ -50,6 +50,7 @@ struct LiteralRun {
     char before = 0;    // the last character before the run
     char after = 0;     // the first character after the run
     std::string callee; // the name before "(" when the run is a call's first argument
+    int gap = 0;        // characters other than blanks between the previous run and this one
 };
 
 std::vector<LiteralRun> literalRuns(const std::string& src) {
@@ -57,6 +58,7 @@ std::vector<LiteralRun> literalRuns(const std::string& src) {
     bool inRun = false;
     char lastOther = 0;
     std::size_t lastOtherAt = 0;
+    int gap = 0;
     int line = 1;
     for (std::size_t i = 0; i < src.size();) {
         const char c = src[i];
@@ -98,7 +100,8 @@ std::vector<LiteralRun> literalRuns(const std::string& src) {
                         --b;
                     callee = src.substr(b, lastOtherAt - b);
                 }
-                runs.push_back({line, value, lastOther == '+', lastOther, 0, callee});
+                runs.push_back({line, value, lastOther == '+', lastOther, 0, callee, gap});
+                gap = 0;
                 inRun = true;
             }
             i = k + 1;
@@ -107,6 +110,7 @@ std::vector<LiteralRun> literalRuns(const std::string& src) {
         if (!std::isspace(static_cast<unsigned char>(c))) {
             if (inRun && c == '+') runs.back().joined = true;
             if (inRun) runs.back().after = c;
+            ++gap;
             inRun = false;
             lastOther = c;
             lastOtherAt = i;
@@ -140,7 +144,10 @@ std::vector<Statement> programStatements() {
             std::string sql = runs[i].text;
             std::size_t k = i;
             if (runs[i].before == '{') {
-                while (runs[k].after == ',' && k + 1 < runs.size() && runs[k + 1].before == ',' &&
+                // A list that does not end right after its last literal has pieces the scan cannot see.
+                // Only a literal right after the comma continues the list: {"SELECT ...", where, "ORDER BY"}
+                // has a piece in between that the scan cannot see.
+                while (runs[k].after == ',' && k + 1 < runs.size() && runs[k + 1].gap == 1 &&
                        !runs[k + 1].joined)
                     sql += "\n" + runs[++k].text;
                 if (runs[k].after != '}') continue;

@@ -423,6 +423,8 @@ std::vector<long long> parseSizes(const std::string& text) {
 }
 
 int parent(const std::vector<std::string>& args) {
+    // The demo builder reads and writes the installation's settings through the application state.
+    AppState::create();
     std::vector<long long> sizes = {1000, 10000, 100000};
     int repeat = 3;
     std::string work;

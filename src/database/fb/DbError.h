@@ -1,6 +1,7 @@
 #pragma once
-// The one exception type of the database access layer: every Firebird failure becomes an EDatabaseError
-// carrying the Firebird status code (gds code), the SQL code and the message. The error log reads these.
+// The exception types of the database access layer: every Firebird failure becomes an EDatabaseError
+// carrying the Firebird status code (gds code), the SQL code and the message, which the error log reads; a
+// mistake in how the program uses the layer is an EUsageError.
 
 #include <cstdint>
 #include <stdexcept>
@@ -20,6 +21,14 @@ public:
 private:
     std::int64_t statusCode_;
     int sqlCode_;
+};
+
+// A mistake of the program itself, not of the database: an unknown parameter or field name, a statement run
+// on a closed query or without its transaction. It is not a database failure, so the error log never
+// records it as one; it is shown with its message like any other unexpected error.
+class EUsageError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 } // namespace morvik

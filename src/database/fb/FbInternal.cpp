@@ -48,8 +48,8 @@ std::string serverText(std::string_view text) {
     return platform::fromCp932(text, true);
 }
 
-EDatabaseError usageError(const std::string& message) {
-    return EDatabaseError(message, 0, 0);
+EUsageError usageError(const std::string& message) {
+    return EUsageError(message);
 }
 
 Status::Status() : BaseStatusWrapper<Status>(master()->getStatus()) {}
@@ -94,8 +94,9 @@ std::string toWire(std::string_view utf8, WireText wire, std::string_view what) 
     try {
         return platform::toCp932(utf8);
     } catch (const platform::EncodingError&) {
-        throw usageError("The text of " + std::string(what) +
-                         " has a character that the connection character set cannot hold");
+        throw EDatabaseError("The text of " + std::string(what) +
+                                 " has a character that the connection character set cannot hold",
+                             0, 0);
     }
 }
 

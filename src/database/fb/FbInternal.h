@@ -20,8 +20,8 @@ Firebird::IProvider* provider();
 
 // The one place where a Firebird status becomes the program's database exception.
 EDatabaseError makeError(const Firebird::IStatus* status);
-// A failure of this layer's own rules (no connection, unknown field, ...): status code 0.
-EDatabaseError usageError(const std::string& message);
+// A mistake in the use of this layer (no connection, unknown field, closed statement, ...).
+EUsageError usageError(const std::string& message);
 
 // Status for calls whose failure is reported: any error raises EDatabaseError right after the call.
 class Status final : public Firebird::BaseStatusWrapper<Status> {

@@ -323,8 +323,10 @@ double loadReal(const FieldInfo& f, const unsigned char* p) {
     return f.type == SQL_FLOAT ? static_cast<double>(load<float>(p)) : load<double>(p);
 }
 
+// The value itself cannot be read as asked (a text that is not a number, for example): a data failure,
+// not a mistake of the program.
 [[noreturn]] void conversionError(const FieldInfo& f, const char* what) {
-    throw usageError("Field \"" + f.name + "\" cannot be read as " + what);
+    throw EDatabaseError("Field \"" + f.name + "\" cannot be read as " + what, 0, 0);
 }
 
 } // namespace

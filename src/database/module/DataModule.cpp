@@ -1,4 +1,6 @@
 #include "database/module/DataModule.h"
+
+#include "database/module/ModuleOp.h"
 #include "platform/Text.h"
 
 #include "database/errors/ErrorLog.h"
@@ -68,9 +70,9 @@ bool isPlainName(const std::string& name) {
     return true;
 }
 
-// Reports a failure of an operation: database errors go to the error log, other exceptions are shown with
-// their message as details.
-void reportFailure(const std::exception_ptr& error, const std::string& label, const std::string& text) {
+} // namespace
+
+void ReportModuleFailure(const std::exception_ptr& error, const std::string& label, const std::string& text) {
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError& e) {
@@ -81,8 +83,6 @@ void reportFailure(const std::exception_ptr& error, const std::string& label, co
         ShowErrorDetail(text, {}, MsgKind::Error);
     }
 }
-
-} // namespace
 
 // ---- the adapter through which TDataInfomation reaches the module
 // ------------------------------------------
@@ -282,7 +282,7 @@ bool TDM::fnAccDefConnected(const std::string& host, bool reportErrors) {
     } catch (...) {
         // The login dialog explains the error itself.
         if (!reportErrors) throw;
-        reportFailure(std::current_exception(), "TDM.fnAccDefConnected", MsgAccDefConnect);
+        ReportModuleFailure(std::current_exception(), "TDM.fnAccDefConnected", MsgAccDefConnect);
         return false;
     }
 }
@@ -391,7 +391,7 @@ bool TDM::AccDatInConnection(int which, const std::string& host, bool keepOwnCon
         for (const std::string& name : service.attachedDatabases())
             if (ServerShortName(asciiLower(name), mode) == target) attached = true;
     } catch (...) {
-        reportFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
+        ReportModuleFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
         attached = false;
     }
     try {
@@ -402,7 +402,7 @@ bool TDM::AccDatInConnection(int which, const std::string& host, bool keepOwnCon
         try {
             own.open();
         } catch (...) {
-            reportFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
+            ReportModuleFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
         }
     }
     return attached;
@@ -418,7 +418,7 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
         return true;
     } catch (...) {
         db.closeQuietly();
-        reportFailure(std::current_exception(), "TDM.AccDatDropDatabase", MsgDropDatabase);
+        ReportModuleFailure(std::current_exception(), "TDM.AccDatDropDatabase", MsgDropDatabase);
         return false;
     }
 }
@@ -428,9 +428,8 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
 
 std::string TDM::fnGetAccTotalName(const std::string& column, const std::string& kgroup) {
     std::string result;
-    try {
-        TTransactionUse tx(IBTransactionDAT);
-        try {
+    const bool ok =
+        RunModuleOp(IBTransactionDAT, TOpKind::Read, "TDM.fnGetAccTotalName", {}, TOpFailure::Report, [&] {
             if (!isPlainName(column)) throw EDatabaseError("Not a column name: " + column, 0, 0);
             IBQACC1.setSql({"SELECT " + column + " FROM ACCTOTALNAME", "WHERE KGROUP=:KGROUP"});
             IBQACC1.setText("KGROUP", kgroup);
@@ -438,16 +437,8 @@ std::string TDM::fnGetAccTotalName(const std::string& column, const std::string&
             while (IBQACC1.next())
                 result = IBQACC1.asText(0);
             IBQACC1.close();
-            tx.commit();
-        } catch (...) {
-            tx.commitQuietly();
-            throw;
-        }
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.fnGetAccTotalName", {});
-        return {};
-    }
-    return result;
+        });
+    return ok ? result : std::string();
 }
 
 namespace {
@@ -456,23 +447,13 @@ namespace {
 // commit even after an error. Failures are reported under `label` and give 0.
 template <typename Setup> std::int64_t countOn(TDM& dm, const char* label, Setup setup) {
     std::int64_t count = 0;
-    try {
-        TTransactionUse tx(dm.IBTransactionDAT);
-        try {
-            setup(dm.IBQACC1);
-            dm.IBQACC1.open();
-            if (dm.IBQACC1.next()) count = dm.IBQACC1.asInt64(0);
-            dm.IBQACC1.close();
-            tx.commit();
-        } catch (...) {
-            tx.commitQuietly();
-            throw;
-        }
-    } catch (...) {
-        reportFailure(std::current_exception(), label, {});
-        return 0;
-    }
-    return count;
+    const bool ok = RunModuleOp(dm.IBTransactionDAT, TOpKind::Read, label, {}, TOpFailure::Report, [&] {
+        setup(dm.IBQACC1);
+        dm.IBQACC1.open();
+        if (dm.IBQACC1.next()) count = dm.IBQACC1.asInt64(0);
+        dm.IBQACC1.close();
+    });
+    return ok ? count : 0;
 }
 
 } // namespace
@@ -515,21 +496,18 @@ int TDM::GetUpDelSiwakeCount(bool allBranches, const std::string& scode) {
 }
 
 int TDM::GetSiwakeCount(bool allBranches, const std::string& scode) {
-    try {
-        TTransactionUse tx(IBTransactionDAT);
-        const int count = GetYukouSiwakeCount(allBranches, scode) + GetUpDelSiwakeCount(allBranches, scode);
-        tx.commitQuietly();
-        return count;
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.GetSiwakeCount", {});
-        return 0;
-    }
+    // One transaction for both counts, so they count the same journal.
+    int count = 0;
+    const bool ok =
+        RunModuleOp(IBTransactionDAT, TOpKind::Read, "TDM.GetSiwakeCount", {}, TOpFailure::Report, [&] {
+            count = GetYukouSiwakeCount(allBranches, scode) + GetUpDelSiwakeCount(allBranches, scode);
+        });
+    return ok ? count : 0;
 }
 
 bool TDM::SetSystemCode(TSystemCode& code) {
     try {
-        TTransactionUse tx(IBTransactionDAT);
-        try {
+        return RunModuleOp(IBTransactionDAT, TOpKind::Read, "TDM.SetSystemCode", {}, TOpFailure::PassOn, [&] {
             IBQACC1.setSql({"SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A",
                             "INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)", "WHERE A.KNAME=:NAME"});
             IBQACC1.setText("NAME", code.Name);
@@ -540,12 +518,7 @@ bool TDM::SetSystemCode(TSystemCode& code) {
                 code.USERCODE = IBQACC1.asText(1);
             }
             IBQACC1.close();
-            tx.commit();
-        } catch (...) {
-            tx.commitQuietly();
-            throw;
-        }
-        return true;
+        });
     } catch (const EDatabaseError& e) {
         // Logged here under its own label, then handed to the caller, whose report names the whole read.
         LogDbError(e, "TDM.SetSystemCode", {});
@@ -555,74 +528,57 @@ bool TDM::SetSystemCode(TSystemCode& code) {
 
 bool TDM::GetSysIni(int rec, TSysIniRec& row) {
     row = TSysIniRec{};
-    TTransactionUse tx(IBTransactionDEF);
-    try {
-        IBQSysDefGet.setSql({"SELECT REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR FROM SYSTEMINI",
-                             "WHERE REC=:REC"});
-        IBQSysDefGet.setInteger("REC", rec);
-        IBQSysDefGet.open();
-        int rows = 0;
-        TSysIniRec found;
-        while (IBQSysDefGet.next()) {
-            ++rows;
-            for (int i = 0; i < 5; ++i)
-                found.Reserve[i] = IBQSysDefGet.asInteger(i + 1);
-            found.SSTR = IBQSysDefGet.asText(6);
-        }
-        IBQSysDefGet.close();
-        tx.commit();
-        if (rows != 1) return false;
-        row = found;
-        return true;
-    } catch (...) {
-        // Inside the caller's transaction the caller decides.
-        if (!tx.startedHere()) throw;
-        tx.rollbackQuietly();
-        reportFailure(std::current_exception(), "TDM.GetSysIni", {});
-        return false;
-    }
+    int rows = 0;
+    TSysIniRec found;
+    // Inside the caller's transaction the caller decides what a failure means.
+    const bool ok = RunModuleOp(
+        IBTransactionDEF, TOpKind::Read, "TDM.GetSysIni", {}, TOpFailure::PassOnInCallersTransaction, [&] {
+            IBQSysDefGet.setSql(
+                {"SELECT REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR FROM SYSTEMINI",
+                 "WHERE REC=:REC"});
+            IBQSysDefGet.setInteger("REC", rec);
+            IBQSysDefGet.open();
+            while (IBQSysDefGet.next()) {
+                ++rows;
+                for (int i = 0; i < 5; ++i)
+                    found.Reserve[i] = IBQSysDefGet.asInteger(i + 1);
+                found.SSTR = IBQSysDefGet.asText(6);
+            }
+            IBQSysDefGet.close();
+        });
+    if (!ok || rows != 1) return false;
+    row = found;
+    return true;
 }
 
 bool TDM::SetSysIni(int rec, const TSysIniRec& row) {
-    try {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
-            IBQSysDefPut.setSql({"SELECT COUNT(REC) AS RECCNT FROM SYSTEMINI", "WHERE REC=:REC"});
-            IBQSysDefPut.setInteger("REC", rec);
-            IBQSysDefPut.open();
-            const std::int64_t count = IBQSysDefPut.next() ? IBQSysDefPut.asInt64(0) : 0;
-            IBQSysDefPut.close();
-            if (count != 0)
-                IBQSysDefPut.setSql(
-                    {"UPDATE SYSTEMINI SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2,RESERVE3=:RESERVE3,"
-                     "RESERVE4=:RESERVE4,RESERVE5=:RESERVE5,SSTR=:SSTR",
-                     "WHERE REC=:REC"});
-            else
-                IBQSysDefPut.setSql(
-                    {"INSERT INTO SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR)",
-                     "VALUES(:REC,:RESERVE1,:RESERVE2,:RESERVE3,:RESERVE4,:RESERVE5,:SSTR)"});
-            IBQSysDefPut.setInteger("REC", rec);
-            for (int i = 0; i < 5; ++i)
-                IBQSysDefPut.setInteger("RESERVE" + std::to_string(i + 1), row.Reserve[i]);
-            IBQSysDefPut.setText("SSTR", row.SSTR);
-            IBQSysDefPut.execute();
-            tx.commit();
-        } catch (...) {
-            tx.rollbackQuietly();
-            throw;
-        }
-        return true;
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.SetSysIni", {});
-        return false;
-    }
+    return RunModuleOp(IBTransactionDEF, TOpKind::Write, "TDM.SetSysIni", {}, TOpFailure::Report, [&] {
+        IBQSysDefPut.setSql({"SELECT COUNT(REC) AS RECCNT FROM SYSTEMINI", "WHERE REC=:REC"});
+        IBQSysDefPut.setInteger("REC", rec);
+        IBQSysDefPut.open();
+        const std::int64_t count = IBQSysDefPut.next() ? IBQSysDefPut.asInt64(0) : 0;
+        IBQSysDefPut.close();
+        if (count != 0)
+            IBQSysDefPut.setSql(
+                {"UPDATE SYSTEMINI SET RESERVE1=:RESERVE1,RESERVE2=:RESERVE2,RESERVE3=:RESERVE3,"
+                 "RESERVE4=:RESERVE4,RESERVE5=:RESERVE5,SSTR=:SSTR",
+                 "WHERE REC=:REC"});
+        else
+            IBQSysDefPut.setSql(
+                {"INSERT INTO SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR)",
+                 "VALUES(:REC,:RESERVE1,:RESERVE2,:RESERVE3,:RESERVE4,:RESERVE5,:SSTR)"});
+        IBQSysDefPut.setInteger("REC", rec);
+        for (int i = 0; i < 5; ++i)
+            IBQSysDefPut.setInteger("RESERVE" + std::to_string(i + 1), row.Reserve[i]);
+        IBQSysDefPut.setText("SSTR", row.SSTR);
+        IBQSysDefPut.execute();
+    });
 }
 
 std::string TDM::GetStyleValue(int opCode, const std::string& styleName) {
     std::string value;
-    try {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
+    const bool ok =
+        RunModuleOp(IBTransactionDEF, TOpKind::Read, "TDM.GetStyleValue", {}, TOpFailure::Report, [&] {
             QueryDef.setSql({"SELECT SSTR FROM STYLECOLOR", "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
             QueryDef.setInteger("OPCODE", opCode);
             QueryDef.setText("STYLENAME", styleName);
@@ -630,52 +586,32 @@ std::string TDM::GetStyleValue(int opCode, const std::string& styleName) {
             while (QueryDef.next())
                 value = QueryDef.asText(0);
             QueryDef.close();
-            tx.commit();
-        } catch (...) {
-            tx.commitQuietly();
-            throw;
-        }
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.GetStyleValue", {});
-        return {};
-    }
-    return value;
+        });
+    return ok ? value : std::string();
 }
 
 bool TDM::PutStyleValue(int opCode, const std::string& styleName, const std::string& value) {
-    try {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
-            QueryDef.setSql({"SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR",
+    return RunModuleOp(IBTransactionDEF, TOpKind::Write, "TDM.PutStyleValue", {}, TOpFailure::Report, [&] {
+        QueryDef.setSql({"SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR",
+                         "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+        QueryDef.setInteger("OPCODE", opCode);
+        QueryDef.setText("STYLENAME", styleName);
+        QueryDef.open();
+        const std::int64_t count = QueryDef.next() ? QueryDef.asInt64(0) : 0;
+        QueryDef.close();
+        if (count != 0)
+            QueryDef.setSql({"UPDATE STYLECOLOR SET LINECOLOR1=-1,LINECOLOR2=-1,LINECOLOR3=-1,LINECOLOR4=-1,"
+                             "LINECOLOR5=-1,NETCOLOR1=-1,NETCOLOR2=-1,SSTR=:SSTR",
                              "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
-            QueryDef.setInteger("OPCODE", opCode);
-            QueryDef.setText("STYLENAME", styleName);
-            QueryDef.open();
-            const std::int64_t count = QueryDef.next() ? QueryDef.asInt64(0) : 0;
-            QueryDef.close();
-            if (count != 0)
-                QueryDef.setSql(
-                    {"UPDATE STYLECOLOR SET LINECOLOR1=-1,LINECOLOR2=-1,LINECOLOR3=-1,LINECOLOR4=-1,"
-                     "LINECOLOR5=-1,NETCOLOR1=-1,NETCOLOR2=-1,SSTR=:SSTR",
-                     "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
-            else
-                QueryDef.setSql({"INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,"
-                                 "LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)",
-                                 "VALUES(:OPCODE,:STYLENAME,-1,-1,-1,-1,-1,-1,-1,:SSTR)"});
-            QueryDef.setInteger("OPCODE", opCode);
-            QueryDef.setText("STYLENAME", styleName);
-            QueryDef.setText("SSTR", value);
-            QueryDef.execute();
-            tx.commit();
-        } catch (...) {
-            tx.rollbackQuietly();
-            throw;
-        }
-        return true;
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.PutStyleValue", {});
-        return false;
-    }
+        else
+            QueryDef.setSql({"INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,"
+                             "LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)",
+                             "VALUES(:OPCODE,:STYLENAME,-1,-1,-1,-1,-1,-1,-1,:SSTR)"});
+        QueryDef.setInteger("OPCODE", opCode);
+        QueryDef.setText("STYLENAME", styleName);
+        QueryDef.setText("SSTR", value);
+        QueryDef.execute();
+    });
 }
 
 std::string TDM::ValueOfKey(const std::string& lines, const std::string& key) {
@@ -693,23 +629,12 @@ std::string TDM::ValueOfKey(const std::string& lines, const std::string& key) {
 }
 
 bool TDM::PutEvent(int eventNo, int opCode, const std::string& text) {
-    try {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
-            IBStoredProcPUTEVENT.setInteger("EVENTNO", eventNo);
-            IBStoredProcPUTEVENT.setInteger("OPCODE", opCode);
-            IBStoredProcPUTEVENT.setText("TXT", text);
-            IBStoredProcPUTEVENT.execute();
-            tx.commit();
-        } catch (...) {
-            tx.rollbackQuietly();
-            throw;
-        }
-        return true;
-    } catch (...) {
-        reportFailure(std::current_exception(), "TDM.PutEvent", {});
-        return false;
-    }
+    return RunModuleOp(IBTransactionDEF, TOpKind::Write, "TDM.PutEvent", {}, TOpFailure::Report, [&] {
+        IBStoredProcPUTEVENT.setInteger("EVENTNO", eventNo);
+        IBStoredProcPUTEVENT.setInteger("OPCODE", opCode);
+        IBStoredProcPUTEVENT.setText("TXT", text);
+        IBStoredProcPUTEVENT.execute();
+    });
 }
 
 // ---- typed settings of the company database
