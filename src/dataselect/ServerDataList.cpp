@@ -8,7 +8,6 @@
 #include "settings/Environment.h"
 
 #include <algorithm>
-#include <map>
 
 namespace morvik {
 
@@ -158,9 +157,6 @@ bool TDataSentakuListCtl::ServerExecute(int action, const std::string& serverPat
         }
         RowCount = static_cast<int>(Rows.size());
 
-        std::map<int, std::size_t> firstParent;
-        for (std::size_t i = 0; i < Rows.size(); ++i)
-            firstParent.emplace(Rows[i].REC, i);
         const char* const childWhere = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)";
         const char* const childOrder = "ORDER BY REC,PASNAME";
         q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_SERVERDATALIST", childWhere});
@@ -170,20 +166,9 @@ bool TDataSentakuListCtl::ServerExecute(int action, const std::string& serverPat
         q.close();
         q.setSql(ChildServerDataList.select({childWhere, childOrder}));
         bindWhere(q);
-        q.open();
-        while (q.next()) {
-            TDataListRec child;
-            readServerRow(ChildServerDataList, q, child);
-            AllChildren.push_back(child);
-            auto it = firstParent.find(child.REC);
-            if (it != firstParent.end()) {
-                TDataSentakuRec& parent = Rows[it->second];
-                parent.Children.push_back(child);
-                parent.ChildCount = static_cast<int>(parent.Children.size());
-            }
-        }
-        q.close();
-        AllChildCount = static_cast<int>(AllChildren.size());
+        loadMembers(q, [&](const FbQuery& result, TDataListRec& child) {
+            readServerRow(ChildServerDataList, result, child);
+        });
     });
 }
 

@@ -310,27 +310,34 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
         if (q.next()) AllChildren.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
         q.close();
 
-        std::map<int, std::size_t> firstParent;
-        for (std::size_t i = 0; i < Rows.size(); ++i)
-            firstParent.emplace(Rows[i].REC, i);
         q.setSql(ChildDataList.select({"WHERE (GROUPID=:GROUPID)", "ORDER BY REC,PASNAME"}));
         q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.open();
-        while (q.next()) {
-            TDataListRec child;
-            ChildDataList.read(q, child);
+        loadMembers(q, [&](const FbQuery& result, TDataListRec& child) {
+            ChildDataList.read(result, child);
             finishListRow(child);
-            AllChildren.push_back(child);
-            auto it = firstParent.find(child.REC);
-            if (it != firstParent.end()) {
-                TDataSentakuRec& parent = Rows[it->second];
-                parent.Children.push_back(child);
-                parent.ChildCount = static_cast<int>(parent.Children.size());
-            }
-        }
-        q.close();
-        AllChildCount = static_cast<int>(AllChildren.size());
+        });
     });
+}
+
+void TDataSentakuListCtl::loadMembers(FbQuery& q,
+                                      const std::function<void(const FbQuery&, TDataListRec&)>& readMember) {
+    std::map<int, std::size_t> firstParent;
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        firstParent.emplace(Rows[i].REC, i);
+    q.open();
+    while (q.next()) {
+        TDataListRec child;
+        readMember(q, child);
+        AllChildren.push_back(child);
+        auto it = firstParent.find(child.REC);
+        if (it != firstParent.end()) {
+            TDataSentakuRec& parent = Rows[it->second];
+            parent.Children.push_back(child);
+            parent.ChildCount = static_cast<int>(parent.Children.size());
+        }
+    }
+    q.close();
+    AllChildCount = static_cast<int>(AllChildren.size());
 }
 
 // ---- single rows

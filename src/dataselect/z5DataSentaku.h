@@ -24,6 +24,7 @@
 
 namespace morvik {
 
+class FbQuery;
 class TDM;
 
 // Names of catalogue rows without data: a shared row whose server folder holds no data yet, and an area
@@ -211,6 +212,9 @@ private:
     int serverCopyFrom(const std::string& server, const std::string& work, int quiet,
                        TDataInfomationRec& info);
     int serverCopyTo(const std::string& server, const std::string& work, int quiet);
+    // Runs the member statement `q` and keeps every member read by `readMember` in AllChildren and with the
+    // first loaded parent of its REC.
+    void loadMembers(FbQuery& q, const std::function<void(const FbQuery&, TDataListRec&)>& readMember);
 };
 
 // Installs the catalogue refresh of the database module (AccDatRelease with the catalogue refresh) on `dm`:
