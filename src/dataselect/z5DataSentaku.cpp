@@ -766,12 +766,13 @@ void TDataSentakuListCtl::InitDataListRec(TDataSentakuRec& row, const std::strin
     row.ChildCount = 0;
 }
 
-void TDataSentakuListCtl::FillFromDataInfo(const TDataInfomationRec& info, TDataListRec& row) const {
-    row.GROUPID = Env().CatalogueGroupId;
+void TDataSentakuListCtl::copyDataFacts(const TDataInfomationRec& info, TDataListRec& row) const {
     row.DATACODE = info.Code;
-    row.ENTTEXT = info.DataListName;
     row.SHOUGOU = info.Shougou;
     row.NENDO = info.Nendo;
+    row.KISHU = parseYmd(info.Kishu);
+    row.KIMATU = parseYmd(info.Kimatu);
+    row.PeriodText = periodTextOf(row.KISHU, row.KIMATU);
     row.DATATYPE = info.DataType;
     row.CODETYPE = info.CodeType;
     row.TANTOU = info.Tanto;
@@ -779,10 +780,13 @@ void TDataSentakuListCtl::FillFromDataInfo(const TDataInfomationRec& info, TData
     row.VER_MINOR1 = info.VerMinor1;
     row.VER_MINOR2 = info.VerMinor2;
     row.VER_TEXT = info.VerText;
+}
+
+void TDataSentakuListCtl::FillFromDataInfo(const TDataInfomationRec& info, TDataListRec& row) const {
+    row.GROUPID = Env().CatalogueGroupId;
+    copyDataFacts(info, row);
+    row.ENTTEXT = info.DataListName;
     row.UPDATE_LOCK = info.UpdateLock;
-    row.KISHU = parseYmd(info.Kishu);
-    row.KIMATU = parseYmd(info.Kimatu);
-    row.PeriodText = periodTextOf(row.KISHU, row.KIMATU);
     row.DATALOCK = 0;
     if (info.Status == 3 && info.OpCode != 0) {
         const long long base = static_cast<long long>(Env().CatalogueGroupId) * 10000;
@@ -893,19 +897,7 @@ bool TDataSentakuListCtl::RefreshRowFromDataInfo(const std::string& folder, cons
     };
     TDataListRec row;
     if (!find(row, GassanNormal) && !find(row, GassanMember)) return false;
-    row.DATACODE = info.Code;
-    row.SHOUGOU = info.Shougou;
-    row.NENDO = info.Nendo;
-    row.KISHU = parseYmd(info.Kishu);
-    row.KIMATU = parseYmd(info.Kimatu);
-    row.PeriodText = periodTextOf(row.KISHU, row.KIMATU);
-    row.DATATYPE = info.DataType;
-    row.CODETYPE = info.CodeType;
-    row.TANTOU = info.Tanto;
-    row.VER_MAJOR = info.VerMajor;
-    row.VER_MINOR1 = info.VerMinor1;
-    row.VER_MINOR2 = info.VerMinor2;
-    row.VER_TEXT = info.VerText;
+    copyDataFacts(info, row);
     // A member stays a member whatever kind its own data records.
     if (!isMember(row)) row.GASSAN = info.GassanKbn;
     return UpdateDataListRecord(row, 1, show);

@@ -209,6 +209,9 @@ public:
 private:
     std::string periodTextOf(platform::SerialDate from, platform::SerialDate to) const;
     void finishListRow(TDataListRec& row) const;
+    // The data set's own facts from its information: code, company name, year, period, kinds, person in
+    // charge, versions.
+    void copyDataFacts(const TDataInfomationRec& info, TDataListRec& row) const;
     int serverCopyFrom(const std::string& server, const std::string& work, int quiet,
                        TDataInfomationRec& info);
     int serverCopyTo(const std::string& server, const std::string& work, int quiet);
