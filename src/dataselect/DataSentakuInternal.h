@@ -1,11 +1,12 @@
 #pragma once
-// Pieces shared by the catalogue controller's source files: the transaction and failure pattern, the path
-// forms the statements compare, and the reading of a list row.
+// Pieces shared by the catalogue controller's source files: the transaction and failure pattern and the path
+// forms the statements compare. The list tables' columns are described in CatalogueColumns.h.
 
 #include "database/errors/ErrorLog.h"
 #include "database/fb/DbError.h"
 #include "database/fb/FbQuery.h"
 #include "database/module/DataModule.h"
+#include "dataselect/CatalogueColumns.h"
 #include "dataselect/z5DataSentaku.h"
 #include "platform/Text.h"
 
@@ -72,13 +73,5 @@ std::string likeEscape(const std::string& text);
 int numberOf(const std::string& text);
 // Whether `inner` is `outer` or lies below it (by the paths' text, "." and ".." resolved).
 bool isSameOrInside(const std::string& inner, const std::string& outer);
-
-// The columns of a list row that exist in the statement's row, copied into `row`.
-void readColumns(const FbQuery& q, TDataListRec& row);
-
-// The list column texts of the statements.
-extern const char* const ParentColumns; // DATALIST, DATALIST_EX
-extern const char* const ChildColumns;  // CHILD_DATALIST
-extern const char* const ServerColumns; // SERVERDATALIST
 
 } // namespace morvik::dsel

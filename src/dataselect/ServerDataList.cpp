@@ -8,7 +8,6 @@
 #include "settings/Environment.h"
 
 #include <algorithm>
-#include <map>
 
 namespace morvik {
 
@@ -20,57 +19,6 @@ const char* const MsgServerListGet = "共有データリストの取得に失敗
 const char* const MsgServerListUpdate = "共有データリストの更新に失敗しました。";
 const char* const MsgServerChildUpdate = "共有(子)データリストの更新に失敗しました。";
 const char* const MsgServerChildDelete = "共有(子)データリストの削除に失敗しました。";
-
-const char* const ServerSetLines[] = {
-    "SET PASNAME=:PASNAME,DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,",
-    "NENDO=:NENDO,KISHU=:KISHU,KIMATU=:KIMATU,DATALOCK=:DATALOCK,TANTOU=:TANTOU,",
-    "VER_MAJOR=:VER_MAJOR,VER_MINOR1=:VER_MINOR1,VER_MINOR2=:VER_MINOR2,VER_TEXT=:VER_TEXT,",
-    "UPDATE_LOCK=:UPDATE_LOCK,GASSAN=:GASSAN,DATACODE=:DATACODE,DATA_STATUS=:DATA_STATUS,YOBI1=:YOBI1,YOBI2=:"
-    "YOBI2,YOBI3=:YOBI3",
-};
-
-const char* const ServerInsertColumns =
-    "NENDO,KISHU,KIMATU,DATALOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,"
-    "DATA_STATUS,YOBI1,YOBI2,YOBI3)";
-const char* const ServerInsertValues = ":NENDO,:KISHU,:KIMATU,:DATALOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_"
-                                       "MINOR2,:VER_TEXT,:UPDATE_LOCK,:GASSAN,"
-                                       ":DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3)";
-
-// Binds the server-list columns of `row` that the statement names (GROUPID, DRIVELETTER and REC are bound by
-// the caller).
-void bindServerRow(FbQuery& q, const TDataListRec& row) {
-    auto integer = [&](const char* name, int value) {
-        if (q.paramExists(name)) q.setInteger(name, value);
-    };
-    auto text = [&](const char* name, const std::string& value) {
-        if (q.paramExists(name)) q.setText(name, value);
-    };
-    auto date = [&](const char* name, platform::SerialDate value) {
-        if (q.paramExists(name)) q.setDate(name, value);
-    };
-    integer("ROWNO", row.ROWNO);
-    text("PASNAME", normalFolder(row.PASNAME));
-    text("ENTTEXT", row.ENTTEXT);
-    text("SHOUGOU", row.SHOUGOU);
-    integer("DATATYPE", row.DATATYPE);
-    integer("CODETYPE", row.CODETYPE);
-    integer("NENDO", row.NENDO);
-    date("KISHU", row.KISHU);
-    date("KIMATU", row.KIMATU);
-    integer("DATALOCK", row.DATALOCK);
-    integer("TANTOU", row.TANTOU);
-    integer("VER_MAJOR", row.VER_MAJOR);
-    integer("VER_MINOR1", row.VER_MINOR1);
-    integer("VER_MINOR2", row.VER_MINOR2);
-    text("VER_TEXT", row.VER_TEXT);
-    integer("UPDATE_LOCK", row.UPDATE_LOCK);
-    integer("GASSAN", row.GASSAN);
-    text("DATACODE", row.DATACODE);
-    integer("DATA_STATUS", row.DATA_STATUS);
-    text("YOBI1", row.YOBI1);
-    text("YOBI2", row.YOBI2);
-    text("YOBI3", row.YOBI3);
-}
 
 std::string withDesc(const std::vector<std::string>& keys, bool descending) {
     std::string s = "ORDER BY ";
@@ -136,15 +84,19 @@ bool TDataSentakuListCtl::ServerExecute(int action, const std::string& serverPat
     }
     if (action != 0) return true;
 
+    // An area of the server list is shared data, and not taken out by anyone as far as the list knows.
+    auto readServerRow = [&](const CatalogueTable& table, const FbQuery& q, TDataListRec& row) {
+        table.read(q, row);
+        row.NETDRIVE = 1;
+        row.KYOYULOCK = 0;
+        finishListRow(row);
+        row.NETDRIVE = 1;
+    };
     auto readServerRows = [&](FbQuery& q) {
         q.open();
         while (q.next()) {
             TDataSentakuRec row;
-            readColumns(q, row);
-            row.NETDRIVE = 1;
-            row.KYOYULOCK = 0;
-            finishListRow(row);
-            row.NETDRIVE = 1;
+            readServerRow(ServerDataList, q, row);
             Rows.push_back(std::move(row));
         }
         q.close();
@@ -165,7 +117,6 @@ bool TDataSentakuListCtl::ServerExecute(int action, const std::string& serverPat
         q.close();
         if (count > 0) {
             Rows.reserve(static_cast<std::size_t>(count));
-            const std::string select = std::string("SELECT ") + ServerColumns;
             std::string namedOrder;
             switch (sortKind) {
             case 2:
@@ -188,54 +139,36 @@ bool TDataSentakuListCtl::ServerExecute(int action, const std::string& serverPat
             }
             if (!namedOrder.empty()) {
                 // The areas that hold data first, then the empty ones by folder.
-                q.setSql({select, "FROM SERVERDATALIST", where,
-                          "AND (ENTTEXT<>'' AND ENTTEXT<>:EMPTYAREA AND ENTTEXT<>:NEWAREA)", namedOrder});
+                q.setSql(ServerDataList.select(
+                    {where, "AND (ENTTEXT<>'' AND ENTTEXT<>:EMPTYAREA AND ENTTEXT<>:NEWAREA)", namedOrder}));
                 bindWhere(q);
                 readServerRows(q);
-                q.setSql({select, "FROM SERVERDATALIST",
-                          std::string(where) + " AND (ENTTEXT='' OR ENTTEXT=:EMPTYAREA OR ENTTEXT=:NEWAREA)",
-                          "ORDER BY PASNAME"});
+                q.setSql(ServerDataList.select(
+                    {std::string(where) + " AND (ENTTEXT='' OR ENTTEXT=:EMPTYAREA OR ENTTEXT=:NEWAREA)",
+                     "ORDER BY PASNAME"}));
                 bindWhere(q);
                 readServerRows(q);
             } else {
-                q.setSql({select, "FROM SERVERDATALIST", where,
-                          sortKind == 5 && descending ? "ORDER BY PASNAME DESC" : "ORDER BY PASNAME"});
+                q.setSql(ServerDataList.select(
+                    {where, sortKind == 5 && descending ? "ORDER BY PASNAME DESC" : "ORDER BY PASNAME"}));
                 bindWhere(q);
                 readServerRows(q);
             }
         }
         RowCount = static_cast<int>(Rows.size());
 
-        std::map<int, std::size_t> firstParent;
-        for (std::size_t i = 0; i < Rows.size(); ++i)
-            firstParent.emplace(Rows[i].REC, i);
         const char* const childWhere = "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER)";
+        const char* const childOrder = "ORDER BY REC,PASNAME";
         q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_SERVERDATALIST", childWhere});
         bindWhere(q);
         q.open();
         if (q.next()) AllChildren.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
         q.close();
-        q.setSql({std::string("SELECT ROWNO,") + ServerColumns, "FROM CHILD_SERVERDATALIST", childWhere,
-                  "ORDER BY REC,PASNAME"});
+        q.setSql(ChildServerDataList.select({childWhere, childOrder}));
         bindWhere(q);
-        q.open();
-        while (q.next()) {
-            TDataListRec child;
-            readColumns(q, child);
-            child.NETDRIVE = 1;
-            child.KYOYULOCK = 0;
-            finishListRow(child);
-            child.NETDRIVE = 1;
-            AllChildren.push_back(child);
-            auto it = firstParent.find(child.REC);
-            if (it != firstParent.end()) {
-                TDataSentakuRec& parent = Rows[it->second];
-                parent.Children.push_back(child);
-                parent.ChildCount = static_cast<int>(parent.Children.size());
-            }
-        }
-        q.close();
-        AllChildCount = static_cast<int>(AllChildren.size());
+        loadMembers(q, [&](const FbQuery& result, TDataListRec& child) {
+            readServerRow(ChildServerDataList, result, child);
+        });
     });
 }
 
@@ -275,9 +208,7 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(const TDataListRec& row, in
         // Only an area that is there is listed.
         if (platform::directoryExists(path)) {
             if (serverRec > 0) {
-                std::vector<std::string> sql = {"UPDATE SERVERDATALIST"};
-                sql.insert(sql.end(), std::begin(ServerSetLines), std::end(ServerSetLines));
-                if (alsoName == 1) sql.push_back(",ENTTEXT=:ENTTEXT,SHOUGOU=:SHOUGOU");
+                std::vector<std::string> sql = ServerDataList.update(alsoName == 1);
                 sql.push_back("WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC)");
                 q.setSql(sql);
             } else {
@@ -287,15 +218,9 @@ bool TDataSentakuListCtl::UpdateServerDataListRecord(const TDataListRec& row, in
                 q.open();
                 serverRec = (q.next() ? q.asInteger(0) : 0) + 1;
                 q.close();
-                q.setSql(
-                    {std::string("INSERT INTO SERVERDATALIST(GROUPID,DRIVELETTER,REC,ENTTEXT,SHOUGOU,PASNAME,"
-                                 "DATATYPE,CODETYPE,") +
-                         ServerInsertColumns,
-                     std::string("VALUES(:GROUPID,:DRIVELETTER,:REC,:ENTTEXT,:SHOUGOU,:PASNAME,:DATATYPE,:"
-                                 "CODETYPE,") +
-                         ServerInsertValues});
+                q.setSql(ServerDataList.insert());
             }
-            bindServerRow(q, row);
+            ServerDataList.bind(q, row);
             bindKey();
             q.setInteger("REC", serverRec);
             q.execute();
@@ -351,9 +276,7 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
             q.execute();
         }
         if (found) {
-            std::vector<std::string> sql = {"UPDATE CHILD_SERVERDATALIST"};
-            sql.insert(sql.end(), std::begin(ServerSetLines), std::end(ServerSetLines));
-            if (alsoName == 1) sql.push_back(",ENTTEXT=:ENTTEXT,SHOUGOU=:SHOUGOU");
+            std::vector<std::string> sql = ChildServerDataList.update(alsoName == 1);
             sql.push_back(
                 "WHERE (GROUPID=:GROUPID) AND (DRIVELETTER=:DRIVELETTER) AND (REC=:REC) AND (ROWNO=:ROWNO)");
             q.setSql(sql);
@@ -364,16 +287,10 @@ bool TDataSentakuListCtl::UpdateServerDataListChildRecord(const TDataListRec& ch
             q.open();
             if (q.next()) serverRec = q.asInteger(0);
             q.close();
-            q.setSql(
-                {std::string("INSERT INTO CHILD_SERVERDATALIST(GROUPID,DRIVELETTER,REC,ROWNO,ENTTEXT,SHOUGOU,"
-                             "PASNAME,DATATYPE,CODETYPE,") +
-                     ServerInsertColumns,
-                 std::string("VALUES(:GROUPID,:DRIVELETTER,:REC,:ROWNO,:ENTTEXT,:SHOUGOU,:PASNAME,:DATATYPE,:"
-                             "CODETYPE,") +
-                     ServerInsertValues});
+            q.setSql(ChildServerDataList.insert());
         }
         if (serverRec > 0) {
-            bindServerRow(q, child);
+            ChildServerDataList.bind(q, child);
             bindKey(path);
             q.setInteger("REC", serverRec);
             q.execute();

@@ -3,12 +3,12 @@
 // working copy back and marks it stored. Consolidated data travels with its member folders. The share status
 // in each folder's status file is the only guard between computers.
 
-#include "settings/Environment.h"
 #include "database/errors/FileGuards.h"
 #include "dataselect/DataSentakuInternal.h"
 #include "dataselect/MessageForm.h"
 #include "dataselect/z5DataSentaku.h"
 #include "platform/Paths.h"
+#include "settings/Environment.h"
 
 #include <chrono>
 #include <filesystem>

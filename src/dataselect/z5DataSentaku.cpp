@@ -18,17 +18,6 @@ namespace morvik {
 
 namespace dsel {
 
-const char* const ParentColumns =
-    "REC,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,KYOYULOCK,TANTOU,"
-    "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
-const char* const ChildColumns =
-    "REC,ROWNO,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,KYOYULOCK,"
-    "TANTOU,"
-    "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
-const char* const ServerColumns =
-    "REC,ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,TANTOU,VER_MAJOR,VER_MINOR1,"
-    "VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3";
-
 std::string label(const char* operation) {
     return std::string("TDataSentakuListCtl.") + operation;
 }
@@ -91,47 +80,6 @@ bool isSameOrInside(const std::string& inner, const std::string& outer) {
     return out.size() <= in.size() && std::equal(out.begin(), out.end(), in.begin());
 }
 
-void readColumns(const FbQuery& q, TDataListRec& row) {
-    auto integer = [&](const char* name, int& target) {
-        const int i = q.fieldIndex(name);
-        if (i >= 0) target = q.asInteger(i);
-    };
-    auto text = [&](const char* name, std::string& target) {
-        const int i = q.fieldIndex(name);
-        if (i >= 0) target = q.asText(i);
-    };
-    auto date = [&](const char* name, platform::SerialDate& target) {
-        const int i = q.fieldIndex(name);
-        if (i >= 0) target = q.asDate(i);
-    };
-    integer("REC", row.REC);
-    integer("ROWNO", row.ROWNO);
-    text("ENTTEXT", row.ENTTEXT);
-    text("SHOUGOU", row.SHOUGOU);
-    text("PASNAME", row.PASNAME);
-    row.PASNAME = normalPath(row.PASNAME);
-    integer("NETDRIVE", row.NETDRIVE);
-    integer("DATATYPE", row.DATATYPE);
-    integer("CODETYPE", row.CODETYPE);
-    integer("NENDO", row.NENDO);
-    date("KISHU", row.KISHU);
-    date("KIMATU", row.KIMATU);
-    integer("DATALOCK", row.DATALOCK);
-    integer("KYOYULOCK", row.KYOYULOCK);
-    integer("TANTOU", row.TANTOU);
-    integer("VER_MAJOR", row.VER_MAJOR);
-    integer("VER_MINOR1", row.VER_MINOR1);
-    integer("VER_MINOR2", row.VER_MINOR2);
-    text("VER_TEXT", row.VER_TEXT);
-    integer("UPDATE_LOCK", row.UPDATE_LOCK);
-    integer("GASSAN", row.GASSAN);
-    text("DATACODE", row.DATACODE);
-    integer("DATA_STATUS", row.DATA_STATUS);
-    text("YOBI1", row.YOBI1);
-    text("YOBI2", row.YOBI2);
-    text("YOBI3", row.YOBI3);
-}
-
 } // namespace dsel
 
 using namespace dsel;
@@ -148,59 +96,11 @@ const char* const MsgChildDelete = "(子)データリストの削除に失敗し
 const char* const MsgMaxRec = "最大のレコー番号の取得に失敗しました。";
 const char* const MsgTorokuCheck = "データリストの登録チェックに失敗しました。";
 
-const char* const SetLines[] = {
-    "SET PASNAME=:PASNAME,ENTTEXT=:ENTTEXT,SHOUGOU=:SHOUGOU,NETDRIVE=:NETDRIVE,",
-    "DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,NENDO=:NENDO,KISHU=:KISHU,KIMATU=:KIMATU,",
-    "DATALOCK=:DATALOCK,KYOYULOCK=:KYOYULOCK,TANTOU=:TANTOU,",
-    "VER_MAJOR=:VER_MAJOR,VER_MINOR1=:VER_MINOR1,VER_MINOR2=:VER_MINOR2,VER_TEXT=:VER_TEXT,",
-    "UPDATE_LOCK=:UPDATE_LOCK,GASSAN=:GASSAN,DATACODE=:DATACODE,DATA_STATUS=:DATA_STATUS,YOBI1=:YOBI1,YOBI2=:"
-    "YOBI2,YOBI3=:YOBI3",
-};
-
 bool isParentKind(int gassan) {
     return gassan == GassanNormal || gassan == GassanConsolidated || gassan == GassanBranches;
 }
 bool isMember(const TDataListRec& row) {
     return row.GASSAN == GassanMember;
-}
-
-// Binds every parameter of the row's columns that the statement names.
-void bindRow(FbQuery& q, const TDataListRec& row) {
-    auto integer = [&](const char* name, int value) {
-        if (q.paramExists(name)) q.setInteger(name, value);
-    };
-    auto text = [&](const char* name, const std::string& value) {
-        if (q.paramExists(name)) q.setText(name, value);
-    };
-    auto date = [&](const char* name, platform::SerialDate value) {
-        if (q.paramExists(name)) q.setDate(name, value);
-    };
-    integer("REC", row.REC);
-    integer("ROWNO", row.ROWNO);
-    integer("GROUPID", Env().CatalogueGroupId);
-    text("PASNAME", row.PASNAME);
-    text("ENTTEXT", row.ENTTEXT);
-    text("SHOUGOU", row.SHOUGOU);
-    integer("NETDRIVE", row.NETDRIVE);
-    integer("DATATYPE", row.DATATYPE);
-    integer("CODETYPE", row.CODETYPE);
-    integer("NENDO", row.NENDO);
-    date("KISHU", row.KISHU);
-    date("KIMATU", row.KIMATU);
-    integer("DATALOCK", row.DATALOCK);
-    integer("KYOYULOCK", row.KYOYULOCK);
-    integer("TANTOU", row.TANTOU);
-    integer("VER_MAJOR", row.VER_MAJOR);
-    integer("VER_MINOR1", row.VER_MINOR1);
-    integer("VER_MINOR2", row.VER_MINOR2);
-    text("VER_TEXT", row.VER_TEXT);
-    integer("UPDATE_LOCK", row.UPDATE_LOCK);
-    integer("GASSAN", row.GASSAN);
-    text("DATACODE", row.DATACODE);
-    integer("DATA_STATUS", row.DATA_STATUS);
-    text("YOBI1", row.YOBI1);
-    text("YOBI2", row.YOBI2);
-    text("YOBI3", row.YOBI3);
 }
 
 // "yyyy/mm/dd" (also without leading zeros) as a date; 0 when the text is not a date.
@@ -248,7 +148,7 @@ TDataSentakuListCtl::TDataSentakuListCtl() {
 
 void TDataSentakuListCtl::SetDataPlace(int place) {
     DataPlaceRec = ConnectMode == 1 ? place : 0;
-    TableName = DataPlaceRec > 0 ? "DATALIST_EX" : "DATALIST";
+    TableName = listTable(DataPlaceRec).name();
 }
 
 void TDataSentakuListCtl::ClearLists() {
@@ -277,6 +177,7 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
     if (ServerListMode) return true;
     ClearLists();
     const bool excludeTaken = ConnectMode != 1 && excludeReceived == 1;
+    const CatalogueTable& table = listTable(DataPlaceRec);
 
     auto optionalClauses = [&](std::vector<std::string>& sql) {
         if (excludeTaken) sql.push_back("AND (KYOYULOCK<>1)");
@@ -294,7 +195,7 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
         q.open();
         while (q.next()) {
             TDataSentakuRec row;
-            readColumns(q, row);
+            table.read(q, row);
             row.ROWNO = 0;
             finishListRow(row);
             Rows.push_back(std::move(row));
@@ -351,8 +252,7 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
             q.close();
         }
         if (ListFilter == 0 || ListFilter == 1) {
-            std::vector<std::string> sql = {std::string("SELECT ") + ParentColumns, "FROM " + TableName,
-                                            "WHERE (GROUPID=:GROUPID)"};
+            std::vector<std::string> sql = table.select({"WHERE (GROUPID=:GROUPID)"});
             if (ListFilter == 1 || byColumn) sql.push_back("AND (ENTTEXT<>'')");
             optionalClauses(sql);
             if (!namedOrder.empty()) sql.push_back(namedOrder);
@@ -364,12 +264,7 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
         // the empty-rows filter they are the whole list, whatever the sort.
         const bool emptyPart = (byColumn && (ListFilter == 0 || ListFilter == 2)) || ListFilter == 2;
         if (emptyPart) {
-            std::vector<std::string> sql = {
-                "SELECT REC,SHOUGOU,ENTTEXT,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,DATALOCK,"
-                "KYOYULOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,DATA_"
-                "STATUS,"
-                "YOBI1,YOBI2,YOBI3",
-                "FROM " + TableName, "WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')"};
+            std::vector<std::string> sql = table.select({"WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')"});
             optionalClauses(sql);
             if (sortKind == 5)
                 sql.push_back(descending ? "ORDER BY PASNAME DESC,REC DESC" : "ORDER BY PASNAME,REC");
@@ -390,28 +285,34 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
         if (q.next()) AllChildren.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
         q.close();
 
-        std::map<int, std::size_t> firstParent;
-        for (std::size_t i = 0; i < Rows.size(); ++i)
-            firstParent.emplace(Rows[i].REC, i);
-        q.setSql({std::string("SELECT ") + ChildColumns, "FROM CHILD_DATALIST", "WHERE (GROUPID=:GROUPID)",
-                  "ORDER BY REC,PASNAME"});
+        q.setSql(ChildDataList.select({"WHERE (GROUPID=:GROUPID)", "ORDER BY REC,PASNAME"}));
         q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.open();
-        while (q.next()) {
-            TDataListRec child;
-            readColumns(q, child);
+        loadMembers(q, [&](const FbQuery& result, TDataListRec& child) {
+            ChildDataList.read(result, child);
             finishListRow(child);
-            AllChildren.push_back(child);
-            auto it = firstParent.find(child.REC);
-            if (it != firstParent.end()) {
-                TDataSentakuRec& parent = Rows[it->second];
-                parent.Children.push_back(child);
-                parent.ChildCount = static_cast<int>(parent.Children.size());
-            }
-        }
-        q.close();
-        AllChildCount = static_cast<int>(AllChildren.size());
+        });
     });
+}
+
+void TDataSentakuListCtl::loadMembers(FbQuery& q,
+                                      const std::function<void(const FbQuery&, TDataListRec&)>& readMember) {
+    std::map<int, std::size_t> firstParent;
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        firstParent.emplace(Rows[i].REC, i);
+    q.open();
+    while (q.next()) {
+        TDataListRec child;
+        readMember(q, child);
+        AllChildren.push_back(child);
+        auto it = firstParent.find(child.REC);
+        if (it != firstParent.end()) {
+            TDataSentakuRec& parent = Rows[it->second];
+            parent.Children.push_back(child);
+            parent.ChildCount = static_cast<int>(parent.Children.size());
+        }
+    }
+    q.close();
+    AllChildCount = static_cast<int>(AllChildren.size());
 }
 
 // ---- single rows
@@ -433,23 +334,16 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row, bool sh
     bool found = false;
     const bool ok = runCatalogueOp("GetDataListRecord", MsgListGet, show, true, [&] {
         FbQuery q(DM().IBTransactionDEF);
-        std::vector<std::string> sql;
-        if (!isMember(row)) {
-            sql = {
-                "SELECT REC,0 AS ROWNO,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,"
-                "DATALOCK,KYOYULOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,"
-                "DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3",
-                "FROM " + TableName};
-            sql.push_back(mode == 0
-                              ? "WHERE (REC=:REC) AND (GROUPID=:GROUPID)"
-                              : std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)");
-            if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        } else {
-            sql = {std::string("SELECT ") + ChildColumns, "FROM CHILD_DATALIST"};
-            sql.push_back(mode == 0
-                              ? "WHERE (REC=:REC) AND (ROWNO=:ROWNO) AND (GROUPID=:GROUPID)"
-                              : std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)");
-        }
+        const bool member = isMember(row);
+        const CatalogueTable& table = member ? ChildDataList : listTable(DataPlaceRec);
+        std::vector<std::string> sql = table.select();
+        if (mode == 1)
+            sql.push_back(std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)");
+        else if (member)
+            sql.push_back("WHERE (REC=:REC) AND (ROWNO=:ROWNO) AND (GROUPID=:GROUPID)");
+        else
+            sql.push_back("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        if (!member && DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
         q.setSql(sql);
         q.setInteger("GROUPID", Env().CatalogueGroupId);
         if (mode == 0) {
@@ -461,7 +355,9 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row, bool sh
         if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
         q.open();
         while (q.next()) {
-            readColumns(q, row);
+            table.read(q, row);
+            // A parent row has no member number, whatever the record held before.
+            if (!member) row.ROWNO = 0;
             finishListRow(row);
             found = true;
             if (mode == 1 && row.LocalPath == wanted) break;
@@ -649,29 +545,9 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool show) {
     row.REC = rec;
     return runCatalogueOp("InsertDataListRecord", MsgListInsert, show, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
-        if (DataPlaceRec > 0)
-            q.setSql(
-                {"INSERT INTO " + TableName +
-                     "(DATAPLACEREC,REC,GROUPID,PASNAME,ENTTEXT,SHOUGOU,NETDRIVE,DATATYPE,CODETYPE,NENDO,"
-                     "KISHU,"
-                     "KIMATU,DATALOCK,KYOYULOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,"
-                     "DATACODE,"
-                     "DATA_STATUS,YOBI1,YOBI2,YOBI3)",
-                 "VALUES(:DATAPLACEREC,:REC,:GROUPID,:PASNAME,:ENTTEXT,:SHOUGOU,:NETDRIVE,:DATATYPE,:"
-                 "CODETYPE,"
-                 ":NENDO,:KISHU,:KIMATU,:DATALOCK,:KYOYULOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_MINOR2,:VER_"
-                 "TEXT,:GASSAN,:DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3)"});
-        else
-            q.setSql(
-                {"INSERT INTO "
-                 "DATALIST(REC,GROUPID,PASNAME,ENTTEXT,SHOUGOU,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,"
-                 "KIMATU,DATALOCK,KYOYULOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATACODE,"
-                 "DATA_STATUS,YOBI1,YOBI2,YOBI3)",
-                 "VALUES(:REC,:GROUPID,:PASNAME,:ENTTEXT,:SHOUGOU,:NETDRIVE,:DATATYPE,:CODETYPE,:NENDO,:"
-                 "KISHU,"
-                 ":KIMATU,:DATALOCK,:KYOYULOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_MINOR2,:VER_TEXT,:GASSAN,:"
-                 "DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3)"});
-        bindRow(q, row);
+        const CatalogueTable& table = listTable(DataPlaceRec);
+        q.setSql(table.insert());
+        table.bind(q, row);
         if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
         q.execute();
     });
@@ -683,12 +559,12 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int also
     if (isMember(row)) return UpdateDataListChildRecord(row, show, alsoName);
     return runCatalogueOp("UpdateDataListRecord", MsgListUpdate, show, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
-        std::vector<std::string> sql = {"UPDATE " + TableName};
-        sql.insert(sql.end(), std::begin(SetLines), std::end(SetLines));
+        const CatalogueTable& table = listTable(DataPlaceRec);
+        std::vector<std::string> sql = table.update();
         sql.push_back("WHERE (REC=:REC)");
         if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
         q.setSql(sql);
-        bindRow(q, row);
+        table.bind(q, row);
         if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
         q.execute();
         // A cleared row keeps no members.
@@ -772,14 +648,13 @@ bool TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show
         q.open();
         if (q.next()) children.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
         q.close();
-        q.setSql({std::string("SELECT ") + ChildColumns, "FROM CHILD_DATALIST",
-                  "WHERE (REC=:REC) AND (GROUPID=:GROUPID)", "ORDER BY PASNAME"});
+        q.setSql(ChildDataList.select({"WHERE (REC=:REC) AND (GROUPID=:GROUPID)", "ORDER BY PASNAME"}));
         q.setInteger("REC", row.REC);
         q.setInteger("GROUPID", Env().CatalogueGroupId);
         q.open();
         while (q.next()) {
             TDataListRec child;
-            readColumns(q, child);
+            ChildDataList.read(q, child);
             finishListRow(child);
             children.push_back(std::move(child));
         }
@@ -797,29 +672,18 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& child, b
         FbQuery q(DM().IBTransactionDEF);
         q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
                   "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID"});
-        bindRow(q, child);
+        ChildDataList.bind(q, child);
         q.open();
         const int count = q.next() ? q.asInteger(0) : 0;
         q.close();
         if (count > 0) {
-            std::vector<std::string> sql = {"UPDATE CHILD_DATALIST"};
-            sql.insert(sql.end(), std::begin(SetLines), std::end(SetLines));
+            std::vector<std::string> sql = ChildDataList.update();
             sql.push_back("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
             q.setSql(sql);
         } else {
-            q.setSql(
-                {"INSERT INTO "
-                 "CHILD_DATALIST(REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,"
-                 "NENDO,",
-                 "KISHU,KIMATU,DATALOCK,TANTOU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,KYOYULOCK,UPDATE_"
-                 "LOCK,"
-                 "GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3)",
-                 "VALUES(:REC,:ROWNO,:GROUPID,:ENTTEXT,:SHOUGOU,:PASNAME,:NETDRIVE,:DATATYPE,:CODETYPE,:"
-                 "NENDO,",
-                 ":KISHU,:KIMATU,:DATALOCK,:TANTOU,:VER_MAJOR,:VER_MINOR1,:VER_MINOR2,:VER_TEXT,:KYOYULOCK,:"
-                 "UPDATE_LOCK,:GASSAN,:DATACODE,:DATA_STATUS,:YOBI1,:YOBI2,:YOBI3)"});
+            q.setSql(ChildDataList.insert());
         }
-        bindRow(q, child);
+        ChildDataList.bind(q, child);
         q.execute();
         if (child.NETDRIVE == 1) UpdateServerDataListChildRecord(child, alsoName, false);
     });
@@ -877,12 +741,13 @@ void TDataSentakuListCtl::InitDataListRec(TDataSentakuRec& row, const std::strin
     row.ChildCount = 0;
 }
 
-void TDataSentakuListCtl::FillFromDataInfo(const TDataInfomationRec& info, TDataListRec& row) const {
-    row.GROUPID = Env().CatalogueGroupId;
+void TDataSentakuListCtl::copyDataFacts(const TDataInfomationRec& info, TDataListRec& row) const {
     row.DATACODE = info.Code;
-    row.ENTTEXT = info.DataListName;
     row.SHOUGOU = info.Shougou;
     row.NENDO = info.Nendo;
+    row.KISHU = parseYmd(info.Kishu);
+    row.KIMATU = parseYmd(info.Kimatu);
+    row.PeriodText = periodTextOf(row.KISHU, row.KIMATU);
     row.DATATYPE = info.DataType;
     row.CODETYPE = info.CodeType;
     row.TANTOU = info.Tanto;
@@ -890,10 +755,13 @@ void TDataSentakuListCtl::FillFromDataInfo(const TDataInfomationRec& info, TData
     row.VER_MINOR1 = info.VerMinor1;
     row.VER_MINOR2 = info.VerMinor2;
     row.VER_TEXT = info.VerText;
+}
+
+void TDataSentakuListCtl::FillFromDataInfo(const TDataInfomationRec& info, TDataListRec& row) const {
+    row.GROUPID = Env().CatalogueGroupId;
+    copyDataFacts(info, row);
+    row.ENTTEXT = info.DataListName;
     row.UPDATE_LOCK = info.UpdateLock;
-    row.KISHU = parseYmd(info.Kishu);
-    row.KIMATU = parseYmd(info.Kimatu);
-    row.PeriodText = periodTextOf(row.KISHU, row.KIMATU);
     row.DATALOCK = 0;
     if (info.Status == 3 && info.OpCode != 0) {
         const long long base = static_cast<long long>(Env().CatalogueGroupId) * 10000;
@@ -1004,19 +872,7 @@ bool TDataSentakuListCtl::RefreshRowFromDataInfo(const std::string& folder, cons
     };
     TDataListRec row;
     if (!find(row, GassanNormal) && !find(row, GassanMember)) return false;
-    row.DATACODE = info.Code;
-    row.SHOUGOU = info.Shougou;
-    row.NENDO = info.Nendo;
-    row.KISHU = parseYmd(info.Kishu);
-    row.KIMATU = parseYmd(info.Kimatu);
-    row.PeriodText = periodTextOf(row.KISHU, row.KIMATU);
-    row.DATATYPE = info.DataType;
-    row.CODETYPE = info.CodeType;
-    row.TANTOU = info.Tanto;
-    row.VER_MAJOR = info.VerMajor;
-    row.VER_MINOR1 = info.VerMinor1;
-    row.VER_MINOR2 = info.VerMinor2;
-    row.VER_TEXT = info.VerText;
+    copyDataFacts(info, row);
     // A member stays a member whatever kind its own data records.
     if (!isMember(row)) row.GASSAN = info.GassanKbn;
     return UpdateDataListRecord(row, 1, show);

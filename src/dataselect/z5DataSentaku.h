@@ -24,6 +24,7 @@
 
 namespace morvik {
 
+class FbQuery;
 class TDM;
 
 // Names of catalogue rows without data: a shared row whose server folder holds no data yet, and an area
@@ -208,9 +209,15 @@ public:
 private:
     std::string periodTextOf(platform::SerialDate from, platform::SerialDate to) const;
     void finishListRow(TDataListRec& row) const;
+    // The data set's own facts from its information: code, company name, year, period, kinds, person in
+    // charge, versions.
+    void copyDataFacts(const TDataInfomationRec& info, TDataListRec& row) const;
     int serverCopyFrom(const std::string& server, const std::string& work, int quiet,
                        TDataInfomationRec& info);
     int serverCopyTo(const std::string& server, const std::string& work, int quiet);
+    // Runs the member statement `q` and keeps every member read by `readMember` in AllChildren and with the
+    // first loaded parent of its REC.
+    void loadMembers(FbQuery& q, const std::function<void(const FbQuery&, TDataListRec&)>& readMember);
 };
 
 // Installs the catalogue refresh of the database module (AccDatRelease with the catalogue refresh) on `dm`:
