@@ -1,10 +1,10 @@
 #include "depreciation/hj19.h"
 
-#include "settings/Dialogs.h"
 #include "database/fb/DbError.h"
 #include "depreciation/GenkaRates.h"
 #include "depreciation/GenkaRules.h"
 #include "export/XMLSaveDoc.h"
+#include "settings/Dialogs.h"
 
 #include <bit>
 #include <charconv>
@@ -17,12 +17,16 @@
 namespace morvik {
 namespace {
 
-template <std::size_t N>
-TGenkaCodes<N> makeCodes(const char* zokusei, const char* prefix,
-                         const std::array<const char*, N>& suffixes) {
-    TGenkaCodes<N> codes;
-    for (std::size_t i = 0; i < N; ++i)
-        codes[i] = (i == 0 && zokusei) ? std::string(zokusei) : std::string(prefix) + suffixes[i];
+using F = TGenkaFormat;
+
+template <class S> using TRowOf = TGenkaRow<S::kColumns.size()>;
+template <class S> using TRowsOf = TGenkaRows<S::kColumns.size()>;
+
+// The item codes of a schedule from its description.
+template <class S> TGenkaCodes<S::kColumns.size()> makeCodes() {
+    TGenkaCodes<S::kColumns.size()> codes;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = std::string(S::kPrefix).append(S::kColumns[i].code);
     return codes;
 }
 
@@ -75,11 +79,16 @@ void missingAcquisitionDate(const std::string& assetName) {
 // The texts of one schedule's rows. Names, acquisition dates, small numbers and rates repeat from asset to
 // asset: each is formatted once and its kept text shared by the rows, which saves the conversions of the
 // names to code page 932 and back as well as memory. Amounts are formatted without a temporary string.
-template <std::size_t N> class ScheduleTexts {
+template <class S> class ScheduleTexts {
 public:
-    explicit ScheduleTexts(TGenkaRows<N>& rows) : rows_(rows) {}
+    // `rows` must be empty: the fixed texts of the schedule are kept first.
+    explicit ScheduleTexts(TRowsOf<S>& rows) : rows_(rows) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (S::kColumns[i].format == F::Fixed) fixed_[i] = rows_.text(S::kColumns[i].fixed);
+    }
 
-    TGenkaText text(std::string_view s) { return rows_.text(s); }
+    // The fixed text of a column.
+    TGenkaText fixed(std::size_t column) const { return fixed_[column]; }
     // Pattern "#": empty for zero.
     TGenkaText amount(Currency c) {
         const Currency yen = RoundCurr(1, c) / kYen;
@@ -93,10 +102,6 @@ public:
         TGenkaText& t = small_[static_cast<std::size_t>(v)];
         if (t == 0) t = format(v);
         return t;
-    }
-    // Months of depreciation in the year.
-    TGenkaText months(const AccQuery& q, int strCol, int endCol) {
-        return integer(q.asInteger(endCol) - q.asInteger(strCol) + 1);
     }
     TGenkaText rate3(double v) { return rate(rates3_, v, FormatRate3); }
     TGenkaText rate5(double v) { return rate(rates5_, v, FormatRate5); }
@@ -128,6 +133,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t N = S::kColumns.size();
     static constexpr std::int64_t kSmall = 1000;
     // Names are remembered up to a bound: a ledger of distinct names must not grow a second copy of them.
     static constexpr std::size_t kNamesKept = 8192;
@@ -149,7 +155,8 @@ private:
         m.emplace(name, v);
     }
 
-    TGenkaRows<N>& rows_;
+    TRowsOf<S>& rows_;
+    std::array<TGenkaText, N> fixed_{};
     std::array<TGenkaText, kSmall> small_{};
     std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_;
     std::unordered_map<std::string, TGenkaText> fitted_;
@@ -161,6 +168,186 @@ private:
     };
     static constexpr std::size_t kDateSlots = 4096;
     std::vector<DateSlot> dates_ = std::vector<DateSlot>(kDateSlots);
+};
+
+// A column of schedule S whose description writes it in one of the formats Fs. A column name converts to it
+// where the call is compiled, and a column of another format fails the build: a row cannot take a value in
+// a pattern its column does not have.
+template <class S, TGenkaFormat... Fs> struct ColumnOf {
+    consteval ColumnOf(typename S::Col c) // implicit, so that calls name the column
+        : index(static_cast<std::size_t>(c)), format(S::kColumns[index].format) {
+        if (((format != Fs) && ...)) throw "the column is not written in this format";
+    }
+    std::size_t index;
+    TGenkaFormat format;
+};
+
+// The era-name column of a date and the year, month and (where the schedule has one) day columns after it.
+template <class S> struct DateColumns {
+    consteval DateColumns(typename S::Col era) : index(static_cast<std::size_t>(era)) {
+        constexpr std::array<TGenkaFormat, 4> parts = {F::EraName, F::EraYear, F::Month, F::Day};
+        while (count < parts.size() && index + count < S::kColumns.size() &&
+               S::kColumns[index + count].format == parts[count])
+            ++count;
+        if (count < 3) throw "a date needs its era name, era year and month columns";
+    }
+    std::size_t index;
+    std::size_t count = 0;
+};
+
+// The two columns of a name split at 16 bytes.
+template <class S> struct NamePieceColumns {
+    consteval NamePieceColumns(typename S::Col first) : index(static_cast<std::size_t>(first)) {
+        if (index + 1 >= S::kColumns.size() || S::kColumns[index].format != F::NamePiece ||
+            S::kColumns[index + 1].format != F::NamePiece)
+            throw "a split name needs two piece columns";
+    }
+    std::size_t index;
+};
+
+// One new row of schedule S, filled by column name; each column's description says how its value is written.
+// The setters return the text written, for a column that shows the same value again.
+template <class S> class RowWriter {
+public:
+    RowWriter(TRowOf<S>& row, ScheduleTexts<S>& texts) : row_(row), texts_(texts) {}
+
+    void fixed(ColumnOf<S, F::Fixed> c) { row_[c.index] = texts_.fixed(c.index); }
+    void name(ColumnOf<S, F::Name16> c, const std::string& name) { row_[c.index] = texts_.fitted(name); }
+    // The first piece in the column given, the second (or nothing) in the one after it.
+    void namePieces(NamePieceColumns<S> c, const std::string& name) {
+        std::tie(row_[c.index], row_[c.index + 1]) = texts_.split(name);
+    }
+    void date(DateColumns<S> c, platform::SerialDate d) {
+        const std::array<TGenkaText, 4>& parts = texts_.date(d);
+        for (std::size_t k = 0; k < c.count; ++k)
+            row_[c.index + k] = parts[k];
+    }
+    TGenkaText integer(ColumnOf<S, F::Integer> c, std::int64_t v) {
+        return row_[c.index] = texts_.integer(v);
+    }
+    TGenkaText amount(ColumnOf<S, F::Amount, F::Amount0> c, Currency v) {
+        return row_[c.index] = c.format == F::Amount ? texts_.amount(v) : texts_.amount0(v);
+    }
+    TGenkaText rate(ColumnOf<S, F::Rate3, F::Rate5> c, double v) {
+        return row_[c.index] = c.format == F::Rate3 ? texts_.rate3(v) : texts_.rate5(v);
+    }
+    // A text written in another column of the row: the same amount shown again.
+    void copy(ColumnOf<S, F::Amount, F::Amount0> c, TGenkaText t) { row_[c.index] = t; }
+
+private:
+    TRowOf<S>& row_;
+    ScheduleTexts<S>& texts_;
+};
+
+// Months of depreciation in the year.
+std::int64_t depreciationMonths(const AccQuery& q, int strField, int endField) {
+    return q.asInteger(endField) - q.asInteger(strField) + 1;
+}
+
+// The fields of the asset table that the straight-line and the declining-balance rows both read.
+struct DepreciationFields {
+    explicit DepreciationFields(const AccQuery& q)
+        : kname(q.requireField("KNAME")), meisyou(q.requireField("MEISYOU")),
+          syutodate(q.requireField("SYUTODATE")), syutokin(q.requireField("SYUTOKIN")),
+          kisokin(q.requireField("KISOKIN")), taiyou(q.requireField("TAIYOUYY")),
+          syouritu(q.requireField("SYOURITU")), kstr(q.requireField("SYOUKIKANSTR")),
+          kend(q.requireField("SYOUKIKANEND")), futu(q.requireField("FUTUSYOUKIN")),
+          wari(q.requireField("WARISYOUKIN")), kei(q.requireField("SYOUKINKEI")),
+          matumi(q.requireField("MATUMISYOUKIN")) {}
+    int kname, meisyou, syutodate, syutokin, kisokin, taiyou, syouritu, kstr, kend, futu, wari, kei, matumi;
+};
+
+// An asset's values that the rules after the opening columns use.
+struct OpeningValues {
+    platform::SerialDate acquired = 0;
+    std::int64_t life = 0;
+    Currency price = 0;     // SYUTOKIN
+    Currency total = 0;     // SYOUKINKEI, the year's depreciation
+    Currency bookValue = 0; // MATUMISYOUKIN, at the year's end
+};
+
+// The opening columns of a straight-line or declining-balance row, which both schedules name alike.
+template <class S>
+OpeningValues fillOpening(RowWriter<S>& row, const AccQuery& q, const DepreciationFields& f,
+                          std::int32_t processedMonths) {
+    using C = typename S::Col;
+    row.fixed(C::Zokusei);
+    row.name(C::Kind, q.asText(f.kname));
+    const std::string assetName = q.asText(f.meisyou);
+    row.name(C::AssetName, assetName);
+    OpeningValues v;
+    v.acquired = q.asDate(f.syutodate);
+    if (v.acquired == 0) missingAcquisitionDate(assetName);
+    row.date(C::AcquiredEra, v.acquired);
+    row.date(C::InServiceEra, v.acquired);
+    row.integer(C::DepreciationMonths, depreciationMonths(q, f.kstr, f.kend));
+    row.integer(C::ProcessedMonths, processedMonths);
+    v.life = q.asInteger(f.taiyou);
+    row.integer(C::UsefulLife, v.life);
+    v.price = q.asCurrency(f.syutokin);
+    v.total = q.asCurrency(f.kei);
+    v.bookValue = q.asCurrency(f.matumi);
+    row.copy(C::NetAcquisitionPrice, row.amount(C::AcquisitionPrice, v.price));
+    row.copy(C::NetBookValue, row.amount(C::BookValue, v.bookValue));
+    row.amount(C::BookedDepreciation, v.total);
+    row.amount(C::BookValueBeforeDepreciation, v.total + v.bookValue);
+    return v;
+}
+
+// The five-year case of an asset acquired before the new rules: in a fiscal year wholly under the new rules,
+// five per cent of the price covers the book value and the year's depreciation (equality included).
+bool fiveYearCase(bool yearUnderNewRules, Currency fivePerCent, const OpeningValues& v) {
+    return yearUnderNewRules && fivePerCent >= v.total + v.bookValue;
+}
+
+// An asset acquired before the new rules, in either schedule: in the five-year case only the year's
+// depreciation, otherwise the old rate with the ordinary and additional depreciation and their sum. Returns
+// the total written.
+template <class S>
+TGenkaText fillOldMethod(RowWriter<S>& row, const AccQuery& q, const DepreciationFields& f,
+                         const OpeningValues& v, bool fiveYear) {
+    using C = typename S::Col;
+    if (fiveYear) return row.amount(C::FiveYearDepreciation, v.total);
+    row.rate(C::OldRate, q.asFloat(f.syouritu));
+    row.amount(C::OldOrdinaryDepreciation, q.asCurrency(f.futu));
+    row.amount(C::OldAdditionalDepreciation, q.asCurrency(f.wari));
+    row.fixed(C::OldSumFormula);
+    return row.amount(C::OldDepreciationTotal, v.total);
+}
+
+// The total of whichever case applied, shown again in the closing columns of either schedule.
+template <class S> void fillClosing(RowWriter<S>& row, TGenkaText total) {
+    using C = typename S::Col;
+    row.copy(C::YearLimit, total);
+    row.copy(C::LimitTotal, total);
+    row.copy(C::YearDepreciation, total);
+}
+
+// The 250 % table, except: acquired from 1 April 2007 with the 200 % transitional flag, or acquired from
+// 1 April 2012 without keeping the 250 % table by its own flag. A year ending before the new rules always
+// uses the 250 % table.
+TGenkaRateTable rateTableOf(bool yearBeforeNewRules, platform::SerialDate acquired, std::int64_t flag250,
+                            std::int64_t flag200) {
+    if (yearBeforeNewRules) return TGenkaRateTable::Teiritu250;
+    if (acquired < table200Day())
+        return acquired >= newRulesDay() && flag200 == 1 ? TGenkaRateTable::Teiritu200
+                                                         : TGenkaRateTable::Teiritu250;
+    return flag250 == 1 && flag200 != 1 ? TGenkaRateTable::Teiritu250 : TGenkaRateTable::Teiritu200;
+}
+
+// The values of the lump-sum totals line, set by column name as its description writes them.
+class ToukiWriter {
+public:
+    using S = TIkkatuToukiColumns;
+    explicit ToukiWriter(std::array<std::string, kIkkatuToukiCols>& values) : values_(values) {}
+    void fixed(ColumnOf<S, F::Fixed> c) { values_[c.index] = S::kColumns[c.index].fixed; }
+    const std::string& amount(ColumnOf<S, F::Amount, F::Amount0> c, Currency v) {
+        return values_[c.index] = c.format == F::Amount ? FormatCurr(v) : FormatCurr0(v);
+    }
+    void copy(ColumnOf<S, F::Amount, F::Amount0> c, const std::string& text) { values_[c.index] = text; }
+
+private:
+    std::array<std::string, kIkkatuToukiCols>& values_;
 };
 
 template <std::size_t N>
@@ -182,67 +369,37 @@ TXmlNode writeSchedule(TXmlSaveDoc& doc, TXmlNode data, const std::string& table
 // Item codes
 
 const TGenkaCodes<kTeigakuCols>& TeigakuCodes() {
-    static const TGenkaCodes<kTeigakuCols> codes = makeCodes<kTeigakuCols>(
-        "TEIGAKU_MEISAI_19_ZOKUSEI", "TEIGAKU_MEISAI_19_",
-        {"",     "0100", "0200", "0300", "0410", "0420", "0430", "0440", "0510", "0520", "0530",
-         "0540", "0550", "0600", "0700", "0800", "0900", "1000", "1100", "1200", "1300", "1400",
-         "1500", "1600", "1700", "1800", "1900", "2000", "2100", "2210", "2220", "2310", "2320",
-         "2400", "2500", "2600", "2700", "2810", "2820", "2900", "3000", "3110", "3120", "3130",
-         "3210", "3220", "3300", "3400", "3500", "3600", "3700", "3800", "3900", "4000", "4100",
-         "4200", "4300", "4400", "4500", "4600", "4700"});
+    static const TGenkaCodes<kTeigakuCols> codes = makeCodes<TTeigakuColumns>();
     return codes;
 }
 
 const TGenkaCodes<kTeirituCols>& TeirituCodes() {
-    static const TGenkaCodes<kTeirituCols> codes = makeCodes<kTeirituCols>(
-        "TEIRITU_MEISAI_19_ZOKUSEI", "TEIRITU_MEISAI_19_",
-        {"",     "0100", "0200", "0300", "0410", "0420", "0430", "0440", "0450", "0510", "0520", "0530",
-         "0540", "0550", "0600", "0700", "0800", "0900", "0910", "1000", "1100", "1200", "1300", "1400",
-         "1500", "1600", "1700", "1800", "1900", "2000", "2100", "2210", "2220", "2310", "2320", "2400",
-         "2510", "2500", "2610", "2600", "2700", "2800", "2900", "3000", "3100", "3210", "3220", "3300",
-         "3400", "3510", "3520", "3530", "3610", "3620", "3700", "3800", "3900", "4000", "4100", "4200",
-         "4300", "4400", "4500", "4600", "4700", "4800", "4900", "5000", "5100"});
+    static const TGenkaCodes<kTeirituCols> codes = makeCodes<TTeirituColumns>();
     return codes;
 }
 
 const TGenkaCodes<kLeaseCols>& LeaseCodes() {
-    static const TGenkaCodes<kLeaseCols> codes = makeCodes<kLeaseCols>(
-        "LEASE_MEISAI_ZOKUSEI", "LEASE_MEISAI_",
-        {"",     "0100", "0200", "0300", "0410", "0420", "0430", "0440", "0510", "0520", "0530", "0600",
-         "0700", "0800", "0900", "1000", "1110", "1120", "1130", "1140", "1150", "1160", "1170", "1180",
-         "1200", "1300", "1400", "1500", "1600", "1700", "1800", "1900", "2000", "2100", "2200", "2300",
-         "2410", "2420", "2500", "2600", "2710", "2720", "2730", "2810", "2820", "2900", "3000", "3100",
-         "3200", "3300", "3400", "3500", "3600", "3700", "3800", "3900", "4000", "4100", "4200", "4300"});
+    static const TGenkaCodes<kLeaseCols> codes = makeCodes<TLeaseColumns>();
     return codes;
 }
 
 const TGenkaCodes<kKintouCols>& KintouCodes() {
-    static const TGenkaCodes<kKintouCols> codes =
-        makeCodes<kKintouCols>("KINTOUSHOUKYAKU_MEISAI_ZOKUSEI", "KINTOUSHOUKYAKU_MEISAI_",
-                               {"", "0110", "0120", "0130", "0210", "0220", "0230", "0300", "0400", "0500",
-                                "0600", "0700", "0800", "0900", "1000", "1100", "1200"});
+    static const TGenkaCodes<kKintouCols> codes = makeCodes<TKintouColumns>();
     return codes;
 }
 
 const TGenkaCodes<kShougakuCols>& ShougakuCodes() {
-    static const TGenkaCodes<kShougakuCols> codes =
-        makeCodes<kShougakuCols>(nullptr, "SHOUGAKU_MEISAI_",
-                                 {"0110", "0120", "0130", "0210", "0220", "0230", "0310", "0320", "0330",
-                                  "0410", "0420", "0430", "0500", "0600", "0700"});
+    static const TGenkaCodes<kShougakuCols> codes = makeCodes<TShougakuColumns>();
     return codes;
 }
 
 const TGenkaCodes<kIkkatuCols>& IkkatuCodes() {
-    static const TGenkaCodes<kIkkatuCols> codes =
-        makeCodes<kIkkatuCols>(nullptr, "IKKATU_MEISAI_",
-                               {"0110", "0120", "0130", "0140", "0150", "0160", "0200", "0300", "0400",
-                                "0500", "0600", "0700", "0800", "0900", "1000"});
+    static const TGenkaCodes<kIkkatuCols> codes = makeCodes<TIkkatuColumns>();
     return codes;
 }
 
 const TGenkaCodes<kIkkatuToukiCols>& IkkatuToukiCodes() {
-    static const TGenkaCodes<kIkkatuToukiCols> codes = makeCodes<kIkkatuToukiCols>(
-        nullptr, "IKKATU_TOUKI_", {"0200", "0300", "0400", "0500", "0600", "0700", "0800", "0900", "1000"});
+    static const TGenkaCodes<kIkkatuToukiCols> codes = makeCodes<TIkkatuToukiColumns>();
     return codes;
 }
 
@@ -388,84 +545,41 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
 
 // Straight-line method (GSHOUHOU 1).
 void THojinZeiGenka19DataMake::MakeTeigaku() {
+    using S = TTeigakuColumns;
+    using C = S::Col;
     FTeigakuCodes = TeigakuCodes();
     FTeigakuRows.clear();
-    ScheduleTexts<kTeigakuCols> T(FTeigakuRows);
+    ScheduleTexts<S> T(FTeigakuRows);
     openAssets({"WHERE KS.GSHOUHOU=1"});
     AccQuery& q = query();
     q.open();
     QueryCloser closer(q);
 
-    const AssetColumns c(q);
-    const int kname = c.need("KNAME"), meisyou = c.need("MEISYOU"), syutodate = c.need("SYUTODATE");
-    const int syutokin = c.need("SYUTOKIN"), kisokin = c.need("KISOKIN"), taiyou = c.need("TAIYOUYY");
-    const int syouritu = c.need("SYOURITU"), kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
-    const int futu = c.need("FUTUSYOUKIN"), wari = c.need("WARISYOUKIN"), kei = c.need("SYOUKINKEI");
-    const int matumi = c.need("MATUMISYOUKIN");
-    const TGenkaText processed = T.integer(FCompany.ProcessedMonths());
-    const TGenkaText zokusei = T.text("2");
-    const TGenkaText sum2122 = T.text("(21)+(22)");
+    const DepreciationFields f(q);
+    const std::int32_t processed = FCompany.ProcessedMonths();
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kTeigakuCols>& row = FTeigakuRows.add();
-        row[0] = zokusei;
-        row[1] = T.fitted(q.asText(kname));
-        const std::string assetName = q.asText(meisyou);
-        row[3] = T.fitted(assetName);
-        const platform::SerialDate date = q.asDate(syutodate);
-        if (date == 0) missingAcquisitionDate(assetName);
-        const std::array<TGenkaText, 4>& p = T.date(date);
-        row[4] = p[0];
-        row[5] = p[1];
-        row[6] = p[2];
-        row[7] = p[3];
-        row[8] = p[0];
-        row[9] = p[1];
-        row[10] = p[2];
-        row[11] = T.months(q, kstr, kend);
-        row[12] = processed;
-        row[13] = T.integer(q.asInteger(taiyou));
-        const Currency syutokinV = q.asCurrency(syutokin);
-        const Currency keiV = q.asCurrency(kei);
-        const Currency matumiV = q.asCurrency(matumi);
-        row[14] = T.amount(syutokinV);
-        row[16] = row[14];
-        row[17] = T.amount(matumiV);
-        row[20] = row[17];
-        row[21] = T.amount(keiV);
-        row[23] = T.amount(keiV + matumiV);
-
-        std::size_t total = 0;
-        if (date < newRulesDay()) {
+        RowWriter<S> row(FTeigakuRows.add(), T);
+        const OpeningValues v = fillOpening(row, q, f, processed);
+        TGenkaText total = 0;
+        if (v.acquired < newRulesDay()) {
             // Old straight-line method: ten and five per cent of the acquisition price.
-            const Currency r10 = RoundCurr(0, MulCurr(syutokinV, 0.1L));
-            const Currency r5 = RoundCurr(0, MulCurr(syutokinV, 0.05L));
-            row[24] = T.amount(r10);
-            row[25] = T.amount(r5);
-            if (yearUnderNewRules && r5 >= keiV + matumiV) {
-                row[33] = T.amount0(keiV);
-                total = 33;
-            } else {
-                row[26] = T.amount(syutokinV - r10);
-                row[27] = T.rate3(q.asFloat(syouritu));
-                row[28] = T.amount(q.asCurrency(futu));
-                row[30] = T.amount(q.asCurrency(wari));
-                row[31] = sum2122;
-                row[32] = T.amount0(keiV);
-                total = 32;
-            }
+            const Currency r10 = RoundCurr(0, MulCurr(v.price, 0.1L));
+            const Currency r5 = RoundCurr(0, MulCurr(v.price, 0.05L));
+            row.amount(C::TenPercentOfPrice, r10);
+            row.amount(C::FivePercentOfPrice, r5);
+            const bool fiveYear = fiveYearCase(yearUnderNewRules, r5, v);
+            if (!fiveYear) row.amount(C::OldMethodBase, v.price - r10);
+            total = fillOldMethod(row, q, f, v, fiveYear);
         } else {
-            row[34] = T.amount(q.asCurrency(kisokin));
-            row[35] = T.rate3(q.asFloat(syouritu));
-            row[36] = T.amount(q.asCurrency(futu));
-            row[38] = T.amount(q.asCurrency(wari));
-            row[39] = T.amount0(keiV);
-            total = 39;
+            row.amount(C::BaseAmount, q.asCurrency(f.kisokin));
+            row.rate(C::Rate, q.asFloat(f.syouritu));
+            row.amount(C::OrdinaryDepreciation, q.asCurrency(f.futu));
+            row.amount(C::AdditionalDepreciation, q.asCurrency(f.wari));
+            total = row.amount(C::DepreciationTotal, v.total);
         }
-        row[40] = row[total];
-        row[47] = row[total];
-        row[48] = row[total];
+        fillClosing(row, total);
     }
     q.close();
     if (!FTeigakuRows.empty()) FStatus = kGenkaMade;
@@ -473,123 +587,70 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
 
 // Declining-balance method (GSHOUHOU 2).
 void THojinZeiGenka19DataMake::MakeTeiritu() {
+    using S = TTeirituColumns;
+    using C = S::Col;
     FTeirituCodes = TeirituCodes();
     FTeirituRows.clear();
-    ScheduleTexts<kTeirituCols> T(FTeirituRows);
+    ScheduleTexts<S> T(FTeirituRows);
     openAssets({"WHERE KS.GSHOUHOU=2"});
     AccQuery& q = query();
     q.open();
     QueryCloser closer(q);
 
+    const DepreciationFields f(q);
     const AssetColumns c(q);
-    const int kname = c.need("KNAME"), meisyou = c.need("MEISYOU"), syutodate = c.need("SYUTODATE");
-    const int syutokin = c.need("SYUTOKIN"), kisokin = c.need("KISOKIN"), taiyou = c.need("TAIYOUYY");
-    const int syouritu = c.need("SYOURITU"), kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
-    const int futu = c.need("FUTUSYOUKIN"), wari = c.need("WARISYOUKIN"), kei = c.need("SYOUKINKEI");
-    const int matumi = c.need("MATUMISYOUKIN"), kaitei = c.need("KAITEISYUTOKUKAGAKU");
-    const int kaiteiInput = c.need("KAITEISYUTOKUKAGAKU_INPUT"), isInput = c.need("ISINPKAITEISYUTOKUKAGAKU");
+    const int kaitei = c.need("KAITEISYUTOKUKAGAKU"), kaiteiInput = c.need("KAITEISYUTOKUKAGAKU_INPUT");
+    const int isInput = c.need("ISINPKAITEISYUTOKUKAGAKU");
     // Columns that older data sets do not have.
     const int teiritu250 = c.optional("TEIRITU250"), teiritu200 = c.optional("TEIRITU200");
     const int chosei = c.optional("SYUTOKUKAGAKUCHOSEI");
-    const TGenkaText processed = T.integer(FCompany.ProcessedMonths());
-    const TGenkaText zokusei = T.text("2");
-    const TGenkaText sum2122 = T.text("(21)+(22)");
+    const std::int32_t processed = FCompany.ProcessedMonths();
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
     const bool yearBeforeNewRules = FCompany.KIMATU < newRulesDay();
 
     for (; !q.eof(); q.next()) {
         const std::int64_t flag250 = teiritu250 >= 0 ? q.asInteger(teiritu250) : 0;
         const std::int64_t flag200 = teiritu200 >= 0 ? q.asInteger(teiritu200) : 0;
-        const platform::SerialDate date = q.asDate(syutodate);
+        RowWriter<S> row(FTeirituRows.add(), T);
+        const OpeningValues v = fillOpening(row, q, f, processed);
+        row.integer(C::Teiritu250Flag, flag250); // "0" when the column does not exist
+        const Currency base = q.asCurrency(f.kisokin);
+        row.amount(C::BaseAmount, base);
 
-        // The 250 % table, except: acquired from 1 April 2007 with the 200 % transitional flag, or acquired
-        // from 1 April 2012 without keeping the 250 % table by its own flag. A year ending before the new
-        // rules always uses the 250 % table.
-        TGenkaRateTable table = TGenkaRateTable::Teiritu250;
-        if (!yearBeforeNewRules) {
-            if (date < table200Day()) {
-                if (date >= newRulesDay() && flag200 == 1) table = TGenkaRateTable::Teiritu200;
-            } else if (!(flag250 == 1 && flag200 != 1)) {
-                table = TGenkaRateTable::Teiritu200;
-            }
-        }
-
-        TGenkaRow<kTeirituCols>& row = FTeirituRows.add();
-        row[0] = zokusei;
-        row[1] = T.fitted(q.asText(kname));
-        const std::string assetName = q.asText(meisyou);
-        row[3] = T.fitted(assetName);
-        if (date == 0) missingAcquisitionDate(assetName);
-        const std::array<TGenkaText, 4>& p = T.date(date);
-        row[4] = p[0];
-        row[5] = p[1];
-        row[6] = p[2];
-        row[7] = p[3];
-        row[8] = T.integer(flag250); // "0" when the column does not exist
-        row[9] = p[0];
-        row[10] = p[1];
-        row[11] = p[2];
-        row[12] = T.months(q, kstr, kend);
-        row[13] = processed;
-        const std::int64_t life = q.asInteger(taiyou);
-        row[14] = T.integer(life);
-        const Currency syutokinV = q.asCurrency(syutokin);
-        const Currency kisokinV = q.asCurrency(kisokin);
-        const Currency keiV = q.asCurrency(kei);
-        const Currency matumiV = q.asCurrency(matumi);
-        row[15] = T.amount(syutokinV);
-        row[17] = row[15];
-        row[19] = T.amount(matumiV);
-        row[22] = row[19];
-        row[23] = T.amount(keiV);
-        row[25] = T.amount(keiV + matumiV);
-        row[27] = T.amount(kisokinV);
-
-        std::size_t total = 0;
-        if (date < newRulesDay()) {
+        TGenkaText total = 0;
+        if (v.acquired < newRulesDay()) {
             // Old declining-balance method: five per cent of the acquisition price.
-            const Currency r5 = RoundCurr(0, MulCurr(syutokinV, 0.05L));
-            row[28] = T.amount(r5);
-            if (yearUnderNewRules && r5 >= keiV + matumiV) {
-                row[35] = T.amount0(keiV);
-                total = 35;
-            } else {
-                row[29] = T.rate3(q.asFloat(syouritu));
-                row[30] = T.amount(q.asCurrency(futu));
-                row[32] = T.amount(q.asCurrency(wari));
-                row[33] = sum2122;
-                row[34] = T.amount0(keiV);
-                total = 34;
-            }
+            const Currency r5 = RoundCurr(0, MulCurr(v.price, 0.05L));
+            row.amount(C::FivePercentOfPrice, r5);
+            total = fillOldMethod(row, q, f, v, fiveYearCase(yearUnderNewRules, r5, v));
         } else {
-            const TGenkaRateRec& rate = GenkaRate(table, life);
+            const TGenkaRateRec& rate =
+                GenkaRate(rateTableOf(yearBeforeNewRules, v.acquired, flag250, flag200), v.life);
             const double g = rate.HosyouRitu;
             const double k = rate.KaiteiRitu;
-            const double rateV = q.asFloat(syouritu);
-            Currency guarantee = MulCurr(syutokinV, g);
-            const Currency beforeAdjust = MulCurr(kisokinV, rateV);
+            const double rateV = q.asFloat(f.syouritu);
+            Currency guarantee = MulCurr(v.price, g);
+            const Currency beforeAdjust = MulCurr(base, rateV);
             if (flag200 == 1) {
-                const Currency choseiV = chosei >= 0 ? q.asCurrency(chosei) : 0;
-                guarantee = RoundCurr(0, MulCurr(choseiV, g));
-                row[18] = T.amount(syutokinV - choseiV);
+                const Currency adjusted = chosei >= 0 ? q.asCurrency(chosei) : 0;
+                guarantee = RoundCurr(0, MulCurr(adjusted, g));
+                row.amount(C::PriceLessAdjustedPrice, v.price - adjusted);
             }
-            row[37] = T.rate3(rateV);
-            row[39] = T.amount(RoundCurr(0, beforeAdjust));
-            row[40] = T.rate5(g);
-            row[41] = T.amount(RoundCurr(0, guarantee));
+            row.rate(C::Rate, rateV);
+            row.amount(C::DepreciationBeforeAdjustment, RoundCurr(0, beforeAdjust));
+            row.rate(C::GuaranteeRate, g);
+            row.amount(C::GuaranteeAmount, RoundCurr(0, guarantee));
+            // Compared as computed, before the truncation of the two columns above.
             if (guarantee > beforeAdjust) {
-                row[42] =
-                    T.amount(q.asInteger(isInput) == 1 ? q.asCurrency(kaiteiInput) : q.asCurrency(kaitei));
-                row[43] = T.rate3(k);
-                row[44] = T.amount(q.asCurrency(futu));
+                row.amount(C::RevisedPrice,
+                           q.asInteger(isInput) == 1 ? q.asCurrency(kaiteiInput) : q.asCurrency(kaitei));
+                row.rate(C::RevisedRate, k);
+                row.amount(C::RevisedDepreciation, q.asCurrency(f.futu));
             }
-            row[46] = T.amount(q.asCurrency(wari));
-            row[47] = T.amount0(keiV);
-            total = 47;
+            row.amount(C::AdditionalDepreciation, q.asCurrency(f.wari));
+            total = row.amount(C::DepreciationTotal, v.total);
         }
-        row[48] = row[total];
-        row[55] = row[total];
-        row[56] = row[total];
+        fillClosing(row, total);
     }
     q.close();
     if (!FTeirituRows.empty()) FStatus = kGenkaMade;
@@ -597,9 +658,11 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
 
 // Equal-instalment amortisation (GSHOUHOU 3).
 void THojinZeiGenka19DataMake::MakeKintou() {
+    using S = TKintouColumns;
+    using C = S::Col;
     FKintouCodes = KintouCodes();
     FKintouRows.clear();
-    ScheduleTexts<kKintouCols> T(FKintouRows);
+    ScheduleTexts<S> T(FKintouRows);
     openAssets({"WHERE KS.GSHOUHOU=3"});
     AccQuery& q = query();
     q.open();
@@ -609,25 +672,20 @@ void THojinZeiGenka19DataMake::MakeKintou() {
     const int kname = c.need("KNAME"), meisyou = c.need("MEISYOU"), syutodate = c.need("SYUTODATE");
     const int kisokin = c.need("KISOKIN"), taiyou = c.need("TAIYOUYY"), kei = c.need("SYOUKINKEI");
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
-    const TGenkaText zokusei = T.text("1");
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kKintouCols>& row = FKintouRows.add();
-        row[0] = zokusei;
-        row[1] = T.fitted(q.asText(kname));
+        RowWriter<S> row(FKintouRows.add(), T);
+        row.fixed(C::Zokusei);
+        row.name(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        row[3] = T.fitted(assetName);
+        row.name(C::AssetName, assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const std::array<TGenkaText, 4>& p = T.date(date);
-        row[4] = p[0];
-        row[5] = p[1];
-        row[6] = p[2];
-        row[7] = T.amount(q.asCurrency(kisokin));
-        row[8] = T.integer(q.asInteger(taiyou) * 12);
-        row[9] = T.months(q, kstr, kend);
-        row[10] = T.amount(q.asCurrency(kei));
-        row[11] = row[10];
+        row.date(C::AcquiredEra, date);
+        row.amount(C::BaseAmount, q.asCurrency(kisokin));
+        row.integer(C::PeriodMonths, q.asInteger(taiyou) * 12);
+        row.integer(C::DepreciationMonths, depreciationMonths(q, kstr, kend));
+        row.copy(C::YearDepreciation, row.amount(C::DepreciationLimit, q.asCurrency(kei)));
     }
     q.close();
     if (!FKintouRows.empty()) FStatus = kGenkaMade;
@@ -635,9 +693,11 @@ void THojinZeiGenka19DataMake::MakeKintou() {
 
 // Lump-sum depreciable assets (GSHOUHOU 4) and their totals line.
 void THojinZeiGenka19DataMake::MakeIkkatu() {
+    using S = TIkkatuColumns;
+    using C = S::Col;
     FIkkatuCodes = IkkatuCodes();
     FIkkatuRows.clear();
-    ScheduleTexts<kIkkatuCols> T(FIkkatuRows);
+    ScheduleTexts<S> T(FIkkatuRows);
     FIkkatuToukiCodes = IkkatuToukiCodes();
     openAssets({"WHERE KS.GSHOUHOU=4"});
     AccQuery& q = query();
@@ -650,30 +710,34 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 
     Currency total = 0;
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kIkkatuCols>& row = FIkkatuRows.add();
-        const Currency kisokinV = q.asCurrency(kisokin);
-        total += kisokinV;
-        row[6] = T.amount(kisokinV);
-        row[7] = T.months(q, kstr, kend);
-        row[8] = T.amount(q.asCurrency(kei));
-        row[9] = row[8];
+        RowWriter<S> row(FIkkatuRows.add(), T);
+        const Currency base = q.asCurrency(kisokin);
+        total += base;
+        row.amount(C::BaseAmount, base);
+        row.integer(C::DepreciationMonths, depreciationMonths(q, kstr, kend));
+        row.copy(C::YearDepreciation, row.amount(C::DepreciationLimit, q.asCurrency(kei)));
     }
     q.close();
     if (!FIkkatuRows.empty()) {
+        using TK = TIkkatuToukiColumns::Col;
         FIkkatuToukiValues = {};
-        FIkkatuToukiValues[0] = FormatCurr(total);
-        FIkkatuToukiValues[1] = "12";
-        FIkkatuToukiValues[2] = FormatCurr(RoundCurr(FCompany.SDAI_HASUU1, MulCurr(total, kOneThird)));
-        FIkkatuToukiValues[3] = FIkkatuToukiValues[2];
+        ToukiWriter touki(FIkkatuToukiValues);
+        touki.amount(TK::BaseTotal, total);
+        touki.fixed(TK::Months);
+        touki.copy(
+            TK::YearDepreciation,
+            touki.amount(TK::DepreciationLimit, RoundCurr(FCompany.SDAI_HASUU1, MulCurr(total, kOneThird))));
         FStatus = kGenkaMade;
     }
 }
 
 // Small-amount depreciable assets acquired within the fiscal year (GSHOUHOU 5).
 void THojinZeiGenka19DataMake::MakeShougaku() {
+    using S = TShougakuColumns;
+    using C = S::Col;
     FShougakuCodes = ShougakuCodes();
     FShougakuRows.clear();
-    ScheduleTexts<kShougakuCols> T(FShougakuRows);
+    ScheduleTexts<S> T(FShougakuRows);
     AccQuery& q = query();
     q.close();
     q.clearSql();
@@ -693,18 +757,14 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 
     // A name of more than two pieces keeps its first two rather than losing the whole name.
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kShougakuCols>& row = FShougakuRows.add();
-        std::tie(row[0], row[1]) = T.split(q.asText(kname));
+        RowWriter<S> row(FShougakuRows.add(), T);
+        row.namePieces(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        std::tie(row[6], row[7]) = T.split(assetName);
+        row.namePieces(C::AssetName, assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const std::array<TGenkaText, 4>& p = T.date(date);
-        row[9] = p[0];
-        row[10] = p[1];
-        row[11] = p[2];
-        row[12] = T.amount(q.asCurrency(syutokin));
-        row[14] = row[12];
+        row.date(C::AcquiredEra, date);
+        row.copy(C::NetAcquisitionPrice, row.amount(C::AcquisitionPrice, q.asCurrency(syutokin)));
     }
     q.close();
     if (!FShougakuRows.empty()) FStatus = kGenkaMade;
@@ -712,9 +772,11 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 
 // Lease assets (GSHOUHOU 6).
 void THojinZeiGenka19DataMake::MakeLease() {
+    using S = TLeaseColumns;
+    using C = S::Col;
     FLeaseCodes = LeaseCodes();
     FLeaseRows.clear();
-    ScheduleTexts<kLeaseCols> T(FLeaseRows);
+    ScheduleTexts<S> T(FLeaseRows);
     openAssets({"WHERE KS.GSHOUHOU=6"});
     AccQuery& q = query();
     q.open();
@@ -724,32 +786,25 @@ void THojinZeiGenka19DataMake::MakeLease() {
     const int kname = c.need("KNAME"), meisyou = c.need("MEISYOU"), syutodate = c.need("SYUTODATE");
     const int syutokin = c.need("SYUTOKIN"), zanka = c.need("ZANKAHOSYOUGAKU"), taiyou = c.need("TAIYOUYY");
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND"), futu = c.need("FUTUSYOUKIN");
-    const TGenkaText zokusei = T.text("1");
 
     for (; !q.eof(); q.next()) {
-        TGenkaRow<kLeaseCols>& row = FLeaseRows.add();
-        row[0] = zokusei;
-        row[1] = T.fitted(q.asText(kname));
+        RowWriter<S> row(FLeaseRows.add(), T);
+        row.fixed(C::Zokusei);
+        row.name(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
-        row[3] = T.fitted(assetName);
+        row.name(C::AssetName, assetName);
         const platform::SerialDate date = q.asDate(syutodate);
         if (date == 0) missingAcquisitionDate(assetName);
-        const std::array<TGenkaText, 4>& p = T.date(date);
-        row[4] = p[0];
-        row[5] = p[1];
-        row[6] = p[2];
-        row[7] = p[3];
-        row[8] = p[0];
-        row[9] = p[1];
-        row[10] = p[2];
-        const Currency syutokinV = q.asCurrency(syutokin);
-        const Currency zankaV = q.asCurrency(zanka);
-        row[29] = T.amount(syutokinV);
-        row[30] = T.amount(zankaV);
-        row[31] = T.amount(syutokinV - zankaV);
-        row[37] = T.integer(q.asInteger(taiyou));
-        row[38] = T.months(q, kstr, kend);
-        row[39] = T.amount(q.asCurrency(futu));
+        row.date(C::AcquiredEra, date);
+        row.date(C::InServiceEra, date);
+        const Currency price = q.asCurrency(syutokin);
+        const Currency residual = q.asCurrency(zanka);
+        row.amount(C::AcquisitionPrice, price);
+        row.amount(C::GuaranteedResidualValue, residual);
+        row.amount(C::PriceLessResidualValue, price - residual);
+        row.integer(C::LeasePeriod, q.asInteger(taiyou));
+        row.integer(C::DepreciationMonths, depreciationMonths(q, kstr, kend));
+        row.amount(C::OrdinaryDepreciation, q.asCurrency(futu));
     }
     q.close();
     if (!FLeaseRows.empty()) FStatus = kGenkaMade;

@@ -5,6 +5,7 @@
 
 #include "depreciation/AccQuery.h"
 #include "depreciation/ComRendo.h"
+#include "depreciation/GenkaColumns.h"
 #include "depreciation/GenkaCompany.h"
 #include "export/ComDataExp.h"
 #include "export/CompactStore.h"
@@ -20,13 +21,14 @@ namespace morvik {
 
 class TXmlSaveDoc;
 
-inline constexpr std::size_t kTeigakuCols = 61;
-inline constexpr std::size_t kTeirituCols = 69;
-inline constexpr std::size_t kLeaseCols = 60;
-inline constexpr std::size_t kKintouCols = 17;
-inline constexpr std::size_t kShougakuCols = 15;
-inline constexpr std::size_t kIkkatuCols = 15;
-inline constexpr std::size_t kIkkatuToukiCols = 9;
+// Columns of each schedule's rows and of the lump-sum totals line (GenkaColumns.h describes them).
+inline constexpr std::size_t kTeigakuCols = TTeigakuColumns::kColumns.size();
+inline constexpr std::size_t kTeirituCols = TTeirituColumns::kColumns.size();
+inline constexpr std::size_t kLeaseCols = TLeaseColumns::kColumns.size();
+inline constexpr std::size_t kKintouCols = TKintouColumns::kColumns.size();
+inline constexpr std::size_t kShougakuCols = TShougakuColumns::kColumns.size();
+inline constexpr std::size_t kIkkatuCols = TIkkatuColumns::kColumns.size();
+inline constexpr std::size_t kIkkatuToukiCols = TIkkatuToukiColumns::kColumns.size();
 
 template <std::size_t N> using TGenkaCodes = std::array<std::string, N>;
 
@@ -65,7 +67,7 @@ inline constexpr std::int32_t kGenkaMade = 1;    // at least one row was made
 inline constexpr std::int32_t kGenkaNoAsset = 3; // no asset in any schedule
 inline constexpr std::int32_t kGenkaFailed = 16; // reading failed
 
-// The item codes of each schedule, in column order.
+// The item codes of each schedule, in column order: the schedule's prefix and each column's code.
 const TGenkaCodes<kTeigakuCols>& TeigakuCodes();
 const TGenkaCodes<kTeirituCols>& TeirituCodes();
 const TGenkaCodes<kLeaseCols>& LeaseCodes();

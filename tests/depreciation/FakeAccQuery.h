@@ -1,13 +1,13 @@
 #pragma once
-// An in-memory company query: each result is given by the test as the rows returned for SQL that contains a
-// given text (for example a schedule's selection line). The fake evaluates one SQL condition itself, the
-// date range "KS.<column>>=:<P1> AND KS.<column><=:<P2>", so that the bound parameters matter; ordering,
-// joins and the rest of the SQL are the test's business (rows come back as given).
+// An in-memory company query: each result is given as the rows returned for SQL that contains a given text
+// (for example a schedule's selection line). The fake evaluates one SQL condition itself, the date range
+// "KS.<column>>=:<P1> AND KS.<column><=:<P2>", so that the bound parameters matter; ordering, joins and the
+// rest of the SQL are the caller's business (rows come back as given). What the builder asks of a query is
+// recorded by RecordingQuery (Ledger.h), over this one as over the database's.
 
 #include "depreciation/AccQuery.h"
 
 #include <cstdint>
-#include <exception>
 #include <map>
 #include <regex>
 #include <string>
@@ -40,20 +40,13 @@ public:
     // Rows returned when the SQL contains `sqlPart` (the first registered part found wins).
     // The result's columns are those of the rows, in first-seen order, after `columns`.
     void on(std::string sqlPart, std::vector<FakeRow> rows, std::vector<std::string> columns = {}) {
-        results_.push_back({std::move(sqlPart), std::move(rows), nullptr, std::move(columns)});
+        results_.push_back({std::move(sqlPart), std::move(rows), std::move(columns)});
     }
-    // Opening SQL that contains `sqlPart` raises `error`.
-    void failOn(std::string sqlPart, std::exception_ptr error) {
-        results_.push_back({std::move(sqlPart), {}, error, {}});
-    }
-    void setTransactionActive(bool active) { active_ = active; }
-    // Whether the date range condition is evaluated (off: rows come back as given).
+    // Forgets every result given.
+    void clearResults() { results_.clear(); }
+    // Whether the date range condition is evaluated (off: rows come back as given, as from a database that
+    // ignored the range).
     bool evaluateDateRanges = true;
-
-    // What happened.
-    std::vector<std::string> opened;                    // SQL texts opened, lines joined with "\n"
-    std::map<std::string, platform::SerialDate> params; // date parameters as last set
-    int starts = 0, commits = 0;
 
     void clearSql() override { sql_.clear(); }
     void addSql(std::string_view line) override {
@@ -61,19 +54,17 @@ public:
         sql_ += line;
     }
     void setDateParam(std::string_view name, platform::SerialDate value) override {
-        params[upper(std::string(name))] = value;
+        params_[upper(std::string(name))] = value;
     }
 
     void open() override {
         close();
-        opened.push_back(sql_);
         const Result* hit = nullptr;
         for (const Result& r : results_)
             if (sql_.find(r.sqlPart) != std::string::npos) {
                 hit = &r;
                 break;
             }
-        if (hit && hit->error) std::rethrow_exception(hit->error);
         rows_.clear();
         columns_.clear();
         if (hit) {
@@ -128,20 +119,13 @@ public:
     }
 
     bool transactionActive() const override { return active_; }
-    void startTransaction() override {
-        active_ = true;
-        ++starts;
-    }
-    void commit() override {
-        active_ = false;
-        ++commits;
-    }
+    void startTransaction() override { active_ = true; }
+    void commit() override { active_ = false; }
 
 private:
     struct Result {
         std::string sqlPart;
         std::vector<FakeRow> rows;
-        std::exception_ptr error;
         std::vector<std::string> columns;
     };
 
@@ -168,8 +152,8 @@ private:
         static const std::regex range(R"(KS\.(\w+)>=:(\w+) AND KS\.(\w+)<=:(\w+))");
         std::smatch m;
         if (!evaluateDateRanges || !std::regex_search(sql_, m, range)) return true;
-        platform::SerialDate from = params.count(m[2]) ? params.at(m[2]) : 0;
-        platform::SerialDate to = params.count(m[4]) ? params.at(m[4]) : 0;
+        platform::SerialDate from = params_.count(m[2]) ? params_.at(m[2]) : 0;
+        platform::SerialDate to = params_.count(m[4]) ? params_.at(m[4]) : 0;
         for (const auto& [name, v] : row)
             if (upper(name) == m[1].str()) return v.kind != FakeValue::Kind::Null && v.i >= from && v.i <= to;
         return false;
@@ -177,6 +161,7 @@ private:
 
     std::vector<Result> results_;
     std::string sql_;
+    std::map<std::string, platform::SerialDate> params_;
     bool open_ = false;
     bool active_ = false;
     std::vector<const FakeRow*> rows_;

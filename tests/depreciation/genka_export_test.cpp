@@ -1,4 +1,3 @@
-#include "../export/ExportFixture.h"
 #include "ScheduleFixture.h"
 
 #include <filesystem>
@@ -8,37 +7,33 @@ using namespace morvik::test;
 
 namespace {
 
-class DepreciationExport : public ExportInstallation {
+// The exporter's steps over a ledger in memory and in a company database (the company of LedgerTest: the
+// fiscal year 1 April 2023 to 31 March 2024).
+class DepreciationExport : public OverBothLedgers {
 protected:
     // The Finish step's order: header, basic information, data, then the save.
-    void finish(THojinZeiGenkaDataExport& e) {
+    void writeFile(THojinZeiGenkaDataExport& e) {
         TXmlSaveDoc doc("1.0", "Shift_JIS", "");
         e.WriteSystemNode(doc);
         e.WriteBasicNode(doc);
         e.WriteData(doc);
         doc.SaveToFile(out());
     }
-    std::string out() const { return tmp_.file("out.xml"); }
-    void give(const std::vector<Asset>& assets) {
-        giveCompanyAndAssets(q, D(2023, 4, 1), D(2024, 3, 31), D(2023, 4, 1), 99, 1, assets);
-    }
     EDataExportError failure(THojinZeiGenkaDataExport& e) {
         try {
-            finish(e);
+            writeFile(e);
         } catch (const EDataExportError& err) {
             return err;
         }
         ADD_FAILURE() << "no EDataExportError";
         return EDataExportError("", 0);
     }
-
-    FakeAccQuery q;
-    RecordingDialogs dialogs;
 };
+INSTANTIATE_TEST_SUITE_P(Ledgers, DepreciationExport, bothLedgers(), LedgerKindNames());
 
 } // namespace
 
-TEST_F(DepreciationExport, WritesTheWholeFileAfterTheHeader) {
+TEST_P(DepreciationExport, WritesTheWholeFileAfterTheHeader) {
     writeRegistry("[SOFTWARE\\Sorvane\\BrevantZaimu09]\r\nProduct=Brevant財務\r\nVersion=9.1.0\r\n");
     Asset a;
     a.GSHOUHOU = 4;
@@ -50,7 +45,7 @@ TEST_F(DepreciationExport, WritesTheWholeFileAfterTheHeader) {
     e.FKomonsakiName = "株式会社①";
     e.FKishu = D(2023, 4, 1);
     e.FKimatu = D(2024, 3, 31);
-    finish(e);
+    writeFile(e);
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n"
         "<REPORT><SYSTEM><GYOUMUPREFIX>RC25</GYOUMUPREFIX><VERSION>1</VERSION><FUNCTIONID>1</FUNCTIONID>"
@@ -74,7 +69,7 @@ TEST_F(DepreciationExport, WritesTheWholeFileAfterTheHeader) {
     EXPECT_TRUE(dialogs.messages().empty());
 }
 
-TEST_F(DepreciationExport, NoAssetAtAllIsCodeSixteenWithoutAMessageAndWithoutAFile) {
+TEST_P(DepreciationExport, NoAssetAtAllIsCodeSixteenWithoutAMessageAndWithoutAFile) {
     give({});
     THojinZeiGenkaDataExport e("", 0, "");
     e.SetCompanyQuery(&q);
@@ -86,7 +81,7 @@ TEST_F(DepreciationExport, NoAssetAtAllIsCodeSixteenWithoutAMessageAndWithoutAFi
     EXPECT_FALSE(std::filesystem::exists(out()));
 }
 
-TEST_F(DepreciationExport, AssetWithoutAcquisitionDateIsCodeSevenAfterTheBuildersMessage) {
+TEST_P(DepreciationExport, AssetWithoutAcquisitionDateIsCodeSevenAfterTheBuildersMessage) {
     writeBytes(out(), "previous file");
     Asset missing;
     missing.SYUTODATE = 0;
@@ -102,7 +97,7 @@ TEST_F(DepreciationExport, AssetWithoutAcquisitionDateIsCodeSevenAfterTheBuilder
     EXPECT_EQ(q.commits, 1);
 }
 
-TEST_F(DepreciationExport, WithoutOpenCompanyDataTheDataStepFails) {
+TEST_P(DepreciationExport, WithoutOpenCompanyDataTheDataStepFails) {
     THojinZeiGenkaDataExport e("", 0, "");
     EDataExportError err = failure(e);
     EXPECT_EQ(err.Code, 7);

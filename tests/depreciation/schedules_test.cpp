@@ -1,13 +1,22 @@
+// The rules of the six schedules, each test run over the in-memory query and over a real company database
+// built from the schema scripts: the values the schedules compute must come out the same from both, and
+// survive the database road (CURRENCY columns, dates, Shift_JIS names, the optional TEIRITU columns, the
+// date parameters of the small-amount selection).
+
 #include "ScheduleFixture.h"
 
 #include "database/fb/DbError.h"
 
+#include <filesystem>
 #include <map>
 
 using namespace morvik;
 using namespace morvik::test;
 
 namespace {
+
+class Schedules : public OverBothLedgers {};
+INSTANTIATE_TEST_SUITE_P(Ledgers, Schedules, bothLedgers(), LedgerKindNames());
 
 // Expected row: the given columns, every other column empty, in the schedule's code order.
 template <std::size_t N>
@@ -19,6 +28,10 @@ std::vector<std::pair<std::string, std::string>> expectedRow(const TGenkaCodes<N
     return row;
 }
 
+template <std::size_t N> std::vector<std::string> codesOf(const TGenkaCodes<N>& codes) {
+    return std::vector<std::string>(codes.begin(), codes.end());
+}
+
 const std::string kTeigaku = "TEIGAKU_MEISAI_19_";
 const std::string kTeiritu = "TEIRITU_MEISAI_19_";
 
@@ -27,7 +40,7 @@ const std::string kTeiritu = "TEIRITU_MEISAI_19_";
 // ---------------------------------------------------------------------------------------------------------
 // Straight-line schedule
 
-TEST_F(ScheduleTest, OneStraightLineAssetGivesOneFullRowUnderItsTable) {
+TEST_P(Schedules, OneStraightLineAssetGivesOneFullRowUnderItsTable) {
     Asset a;
     a.WARISYOUKIN = 0;
     ParsedData data = make({a});
@@ -66,24 +79,36 @@ TEST_F(ScheduleTest, OneStraightLineAssetGivesOneFullRowUnderItsTable) {
     EXPECT_TRUE(dialogs.messages().empty());
 }
 
-TEST_F(ScheduleTest, StraightLineOldMethodUpTo31March2007NewMethodFrom1April) {
-    Asset before, from;
-    before.SYUTODATE = D(2007, 3, 31);
-    from.SYUTODATE = D(2007, 4, 1);
-    ParsedData data = make({before, from});
-    const ParsedTable* t = data.table("HJK160119");
-    ASSERT_TRUE(t);
-    ASSERT_EQ(t->rows.size(), 2u);
-    EXPECT_EQ(t->rows[0][kTeigaku + "0410"], "平成");
-    EXPECT_EQ(t->rows[0][kTeigaku + "0420"], "19");
-    EXPECT_EQ(t->rows[0][kTeigaku + "1700"], "100000"); // case A: ten per cent
-    EXPECT_EQ(t->rows[0][kTeigaku + "2500"], "");
-    EXPECT_EQ(t->rows[1][kTeigaku + "1700"], ""); // case B
-    EXPECT_EQ(t->rows[1][kTeigaku + "2500"], "1000000");
-    EXPECT_EQ(t->rows[1].line, "2");
+TEST_P(Schedules, OldMethodUpTo31March2007NewMethodFrom1April) {
+    Asset before, from, dbBefore, dbFrom;
+    before.SYUTODATE = dbBefore.SYUTODATE = D(2007, 3, 31);
+    from.SYUTODATE = dbFrom.SYUTODATE = D(2007, 4, 1);
+    dbBefore.GSHOUHOU = dbFrom.GSHOUHOU = 2;
+    const ParsedData data = exported({before, from, dbBefore, dbFrom});
+
+    const auto& sl = data.rows("HJK160119");
+    ASSERT_EQ(sl.size(), 2u);
+    EXPECT_EQ(sl[0][kTeigaku + "0410"], "平成");
+    EXPECT_EQ(sl[0][kTeigaku + "0420"], "19");
+    EXPECT_EQ(sl[0][kTeigaku + "0430"], "03");
+    EXPECT_EQ(sl[0][kTeigaku + "0440"], "31");
+    EXPECT_EQ(sl[0][kTeigaku + "1700"], "100000"); // old method: ten per cent of the price
+    EXPECT_EQ(sl[0][kTeigaku + "2500"], "");
+    EXPECT_EQ(sl[1][kTeigaku + "0440"], "01");
+    EXPECT_EQ(sl[1][kTeigaku + "1700"], "");
+    EXPECT_EQ(sl[1][kTeigaku + "2500"], "1000000"); // new method: the base amount
+    EXPECT_EQ(sl[1].line, "2");
+
+    const auto& db = data.rows("HJK160219");
+    ASSERT_EQ(db.size(), 2u);
+    EXPECT_EQ(db[0][kTeiritu + "1900"], "50000"); // old method: five per cent
+    EXPECT_EQ(db[0][kTeiritu + "2700"], "");
+    EXPECT_EQ(db[1][kTeiritu + "1900"], "");
+    EXPECT_EQ(db[1][kTeiritu + "2700"], "0.04448"); // new method: the 250 % table's guarantee rate
 }
 
-TEST_F(ScheduleTest, StraightLineFiveYearCaseAroundFivePerCentOfThePrice) {
+TEST_P(Schedules, StraightLineFiveYearCaseAroundFivePerCentOfThePrice) {
+    // R5 of 1,234,567 yen is 61,728 yen; the year's total plus the book value is compared with it.
     struct Case {
         const char* name;
         platform::SerialDate kishu, kimatu;
@@ -99,19 +124,19 @@ TEST_F(ScheduleTest, StraightLineFiveYearCaseAroundFivePerCentOfThePrice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        q = FakeAccQuery();
+        reset();
         kishu = c.kishu;
         kimatu = c.kimatu;
         kaisi = c.kishu;
         Asset a;
         a.SYUTODATE = D(2000, 5, 1);
         a.SYUTOKIN = Y(1234567);
-        a.SYOURITU = 0.1;
+        a.SYOURITU = 1000;
         a.SYOUKINKEI = c.kei;
         a.MATUMISYOUKIN = c.matumi;
         a.FUTUSYOUKIN = Y(9000);
         a.WARISYOUKIN = Y(1000);
-        ParsedRow row = only(make({a}), "HJK160119");
+        ParsedRow row = only(exported({a}), "HJK160119");
         EXPECT_EQ(row[kTeigaku + "1700"], "123456");
         EXPECT_EQ(row[kTeigaku + "1800"], "61728");
         if (c.fiveYear) {
@@ -134,7 +159,7 @@ TEST_F(ScheduleTest, StraightLineFiveYearCaseAroundFivePerCentOfThePrice) {
     }
 }
 
-TEST_F(ScheduleTest, ZeroDepreciationTotalIsWrittenZeroInTheTotalColumnsOnly) {
+TEST_P(Schedules, ZeroDepreciationTotalIsWrittenZeroInTheTotalColumnsOnly) {
     struct Case {
         const char* name;
         platform::SerialDate acquired;
@@ -147,7 +172,7 @@ TEST_F(ScheduleTest, ZeroDepreciationTotalIsWrittenZeroInTheTotalColumnsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        q = FakeAccQuery();
+        reset();
         Asset a;
         a.SYUTODATE = c.acquired;
         a.SYOUKINKEI = 0;
@@ -160,7 +185,7 @@ TEST_F(ScheduleTest, ZeroDepreciationTotalIsWrittenZeroInTheTotalColumnsOnly) {
     }
 }
 
-TEST_F(ScheduleTest, NamesAreFittedToSixteenBytes) {
+TEST_P(Schedules, NamesAreFittedToSixteenBytes) {
     Asset a;
     a.KNAME = "器具備品";
     a.MEISYOU = "Aあいうえおかきくけこ"; // the 16th byte starts く
@@ -172,13 +197,13 @@ TEST_F(ScheduleTest, NamesAreFittedToSixteenBytes) {
 // ---------------------------------------------------------------------------------------------------------
 // Declining-balance schedule
 
-TEST_F(ScheduleTest, DecliningBalanceRowOfTheNewMethod) {
+TEST_P(Schedules, DecliningBalanceRowOfTheNewMethod) {
     Asset a;
     a.GSHOUHOU = 2;
     a.SYUTODATE = D(2013, 5, 1);
     a.SYUTOKIN = Y(1000000);
     a.KISOKIN = Y(800000);
-    a.SYOURITU = 0.2;
+    a.SYOURITU = 2000;
     a.TAIYOUYY = 10;
     a.FUTUSYOUKIN = Y(160000);
     a.WARISYOUKIN = Y(5000);
@@ -220,47 +245,111 @@ TEST_F(ScheduleTest, DecliningBalanceRowOfTheNewMethod) {
                                                       {56, "165000"}}));
 }
 
-TEST_F(ScheduleTest, DecliningBalanceRateTableByDateAndFlags) {
-    const FakeRow noFlags;
-    auto flags = [](int f250, int f200) {
-        return FakeRow{{"TEIRITU250", FakeValue::integer(f250)},
-                       {"TEIRITU200", FakeValue::integer(f200)},
-                       {"SYUTOKUKAGAKUCHOSEI", FakeValue::curr(Y(900000))}};
-    };
+TEST_P(Schedules, DecliningBalanceRateTableByDateAndFlagsWithAndWithoutTheOptionalColumns) {
+    // Useful life 10: guarantee rate 0.04448 on the 250 % table, 0.06552 on the 200 % table.
     struct Case {
         const char* name;
-        platform::SerialDate kimatu, acquired;
-        FakeRow extra;
-        const char *guarantee, *column8, *adjusted;
+        platform::SerialDate kishu, kimatu;
+        bool columns; // the asset table has TEIRITU250, TEIRITU200 and SYUTOKUKAGAKUCHOSEI
+        platform::SerialDate acquired;
+        std::optional<std::int64_t> f250, f200;
+        const char *guarantee, *column0450, *adjusted;
     } cases[] = {
-        {"no flag columns, before April 2012", D(2024, 3, 31), D(2012, 3, 31), noFlags, "0.04448", "0", ""},
-        {"no flag columns, from April 2012", D(2024, 3, 31), D(2012, 4, 1), noFlags, "0.06552", "0", ""},
-        {"April 2012, 250 % kept", D(2024, 3, 31), D(2012, 4, 1), flags(1, 0), "0.04448", "1", ""},
-        {"April 2012, both flags", D(2024, 3, 31), D(2012, 4, 1), flags(1, 1), "0.06552", "1", "100000"},
-        {"June 2010 with the 200 % flag", D(2024, 3, 31), D(2010, 6, 1), flags(0, 1), "0.06552", "0",
+        // A fiscal year from 1 April 2006 (and one ending before the new rules).
+        {"no flag columns, before April 2012",
+         D(2006, 4, 1),
+         D(2024, 3, 31),
+         false,
+         D(2012, 3, 31),
+         {},
+         {},
+         "0.04448",
+         "0",
+         ""},
+        {"no flag columns, from April 2012",
+         D(2006, 4, 1),
+         D(2024, 3, 31),
+         false,
+         D(2012, 4, 1),
+         {},
+         {},
+         "0.06552",
+         "0",
+         ""},
+        {"April 2012, 250 % kept", D(2006, 4, 1), D(2024, 3, 31), true, D(2012, 4, 1), 1, 0, "0.04448", "1",
+         ""},
+        {"April 2012, both flags", D(2006, 4, 1), D(2024, 3, 31), true, D(2012, 4, 1), 1, 1, "0.06552", "1",
          "100000"},
-        {"June 2010 without it", D(2024, 3, 31), D(2010, 6, 1), flags(0, 0), "0.04448", "0", ""},
-        {"year ending before April 2007", D(2007, 3, 31), D(2013, 1, 1), noFlags, "0.04448", "0", ""},
+        {"June 2010 with the 200 % flag", D(2006, 4, 1), D(2024, 3, 31), true, D(2010, 6, 1), 0, 1, "0.06552",
+         "0", "100000"},
+        {"June 2010 without it", D(2006, 4, 1), D(2024, 3, 31), true, D(2010, 6, 1), 0, 0, "0.04448", "0",
+         ""},
+        {"year ending before April 2007",
+         D(2006, 4, 1),
+         D(2007, 3, 31),
+         false,
+         D(2013, 1, 1),
+         {},
+         {},
+         "0.04448",
+         "0",
+         ""},
+        // A fiscal year from 1 April 2023.
+        {"no columns, 31 March 2012",
+         D(2023, 4, 1),
+         D(2024, 3, 31),
+         false,
+         D(2012, 3, 31),
+         {},
+         {},
+         "0.04448",
+         "0",
+         ""},
+        {"no columns, 1 April 2012",
+         D(2023, 4, 1),
+         D(2024, 3, 31),
+         false,
+         D(2012, 4, 1),
+         {},
+         {},
+         "0.06552",
+         "0",
+         ""},
+        {"columns at 0, 1 April 2012", D(2023, 4, 1), D(2024, 3, 31), true, D(2012, 4, 1), 0, 0, "0.06552",
+         "0", ""},
+        {"1 April 2012, 250 % kept", D(2023, 4, 1), D(2024, 3, 31), true, D(2012, 4, 1), 1, 0, "0.04448", "1",
+         ""},
+        {"1 April 2012, both flags", D(2023, 4, 1), D(2024, 3, 31), true, D(2012, 4, 1), 1, 1, "0.06552", "1",
+         "100000"},
+        {"June 2010 moved to 200 %", D(2023, 4, 1), D(2024, 3, 31), true, D(2010, 6, 1), 0, 1, "0.06552", "0",
+         "100000"},
+        {"June 2010 kept on 250 %", D(2023, 4, 1), D(2024, 3, 31), true, D(2010, 6, 1), 0, 0, "0.04448", "0",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        q = FakeAccQuery();
+        reset(c.columns);
+        kishu = c.kishu;
         kimatu = c.kimatu;
-        kishu = D(2006, 4, 1);
         kaisi = kishu;
         Asset a;
         a.GSHOUHOU = 2;
         a.SYUTODATE = c.acquired;
         a.TAIYOUYY = 10;
-        a.extra = c.extra;
-        ParsedRow row = only(make({a}), "HJK160219");
+        a.TEIRITU250 = c.f250;
+        a.TEIRITU200 = c.f200;
+        if (c.f250 || c.f200) a.SYUTOKUKAGAKUCHOSEI = Y(900000);
+        ParsedRow row = only(exported({a}), "HJK160219");
         EXPECT_EQ(row[kTeiritu + "2700"], c.guarantee);
-        EXPECT_EQ(row[kTeiritu + "0450"], c.column8);
+        EXPECT_EQ(row[kTeiritu + "0450"], c.column0450);
         EXPECT_EQ(row[kTeiritu + "0910"], c.adjusted);
     }
 }
 
-TEST_F(ScheduleTest, DecliningBalanceRevisedColumnsOnlyWhenTheGuaranteeAmountIsLarger) {
+TEST_P(Schedules, DecliningBalanceRevisedColumnsOnlyWhenTheGuaranteeAmountIsLarger) {
+    // 1,000,000 yen on the 200 % table, life 10: guarantee amount 65,520 yen. The amount before adjustment
+    // is the base amount times the rate 0.200: 327,600 yen gives exactly 65,520; half a 1/10000 yen less
+    // of base amount leaves it a fraction below.
     struct Case {
         const char* name;
         Currency kisokin;
@@ -272,30 +361,36 @@ TEST_F(ScheduleTest, DecliningBalanceRevisedColumnsOnlyWhenTheGuaranteeAmountIsL
         {"entered revised price", Y(327600) - 5, 1, "65519", "790000", "0.250", "60000"},
         {"guarantee smaller", Y(400000), 0, "80000", "", "", ""},
     };
+    std::vector<Asset> assets;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        q = FakeAccQuery();
         Asset a;
         a.GSHOUHOU = 2;
         a.SYUTODATE = D(2013, 5, 1);
-        a.SYUTOKIN = Y(1000000); // guarantee amount 65,520 yen on the 200 % table
+        a.SYUTOKIN = Y(1000000);
         a.KISOKIN = c.kisokin;
-        a.SYOURITU = 0.2;
+        a.SYOURITU = 2000;
         a.TAIYOUYY = 10;
         a.FUTUSYOUKIN = Y(60000);
         a.KAITEISYUTOKUKAGAKU = Y(800000);
         a.KAITEISYUTOKUKAGAKU_INPUT = Y(790000);
         a.ISINPKAITEISYUTOKUKAGAKU = c.entered;
-        ParsedRow row = only(make({a}), "HJK160219");
-        EXPECT_EQ(row[kTeiritu + "2600"], c.before);
-        EXPECT_EQ(row[kTeiritu + "2800"], "65520");
-        EXPECT_EQ(row[kTeiritu + "2900"], c.revisedPrice);
-        EXPECT_EQ(row[kTeiritu + "3000"], c.revisedRate);
-        EXPECT_EQ(row[kTeiritu + "3100"], c.ordinary);
+        assets.push_back(a);
+    }
+    const ParsedData data = exported(assets);
+    const auto& rows = data.rows("HJK160219");
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(rows[i][kTeiritu + "2500"], "0.200");
+        EXPECT_EQ(rows[i][kTeiritu + "2600"], cases[i].before);
+        EXPECT_EQ(rows[i][kTeiritu + "2800"], "65520");
+        EXPECT_EQ(rows[i][kTeiritu + "2900"], cases[i].revisedPrice);
+        EXPECT_EQ(rows[i][kTeiritu + "3000"], cases[i].revisedRate);
+        EXPECT_EQ(rows[i][kTeiritu + "3100"], cases[i].ordinary);
     }
 }
 
-TEST_F(ScheduleTest, DecliningBalanceOldMethodFiveYearCase) {
+TEST_P(Schedules, DecliningBalanceOldMethodFiveYearCase) {
     Asset a1, a2;
     for (Asset* a : {&a1, &a2}) {
         a->GSHOUHOU = 2;
@@ -305,7 +400,7 @@ TEST_F(ScheduleTest, DecliningBalanceOldMethodFiveYearCase) {
     }
     a1.MATUMISYOUKIN = Y(51728);
     a2.MATUMISYOUKIN = Y(51729);
-    a2.SYOURITU = 0.206;
+    a2.SYOURITU = 2060;
     const ParsedData data = make({a1, a2});
     const ParsedTable* t = data.table("HJK160219");
     ASSERT_TRUE(t);
@@ -323,10 +418,10 @@ TEST_F(ScheduleTest, DecliningBalanceOldMethodFiveYearCase) {
     }
 }
 
-TEST_F(ScheduleTest, UsefulLifeOutsideTheTablesHasNoRate) {
+TEST_P(Schedules, UsefulLifeOutsideTheTablesHasNoRate) {
     for (std::int64_t life : {-1LL, 101LL, 999999LL}) {
         SCOPED_TRACE(life);
-        q = FakeAccQuery();
+        reset();
         Asset a;
         a.GSHOUHOU = 2;
         a.SYUTODATE = D(2015, 1, 1);
@@ -342,7 +437,7 @@ TEST_F(ScheduleTest, UsefulLifeOutsideTheTablesHasNoRate) {
 // ---------------------------------------------------------------------------------------------------------
 // Equal-instalment and lump-sum schedules
 
-TEST_F(ScheduleTest, EqualInstalmentRowGivesThePeriodInMonths) {
+TEST_P(Schedules, EqualInstalmentRowGivesThePeriodInMonths) {
     Asset a;
     a.GSHOUHOU = 3;
     a.TAIYOUYY = 5;
@@ -365,32 +460,33 @@ TEST_F(ScheduleTest, EqualInstalmentRowGivesThePeriodInMonths) {
                                                      {11, "45000"}}));
 }
 
-TEST_F(ScheduleTest, LumpSumTotalsLineThirdUnderEachRoundingMode) {
+TEST_P(Schedules, LumpSumTotalsLineThirdUnderEachRoundingMode) {
     struct Case {
         std::vector<std::int64_t> yen;
         int mode;
         const char *total, *third;
     } cases[] = {
         {{100, 200}, 0, "300", "100"}, {{100, 200}, 1, "300", "100"}, {{100, 200}, 2, "300", "100"},
-        {{100}, 0, "100", "33"},       {{100}, 1, "100", "33"},       {{100}, 2, "100", "34"},
-        {{200}, 0, "200", "66"},       {{200}, 1, "200", "67"},       {{200}, 2, "200", "67"},
-        {{200}, 9, "200", "67"},
+        {{300}, 0, "300", "100"},      {{300}, 2, "300", "100"},      {{100}, 0, "100", "33"},
+        {{100}, 1, "100", "33"},       {{100}, 2, "100", "34"},       {{200}, 0, "200", "66"},
+        {{200}, 1, "200", "67"},       {{200}, 2, "200", "67"},       {{200}, 9, "200", "67"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.total) + " mode " + std::to_string(c.mode));
-        q = FakeAccQuery();
+        SCOPED_TRACE(std::string(c.total) + " yen, mode " + std::to_string(c.mode));
+        reset();
         sdaiHasuu1 = c.mode;
         std::vector<Asset> assets;
         for (std::int64_t y : c.yen) {
             Asset a;
             a.GSHOUHOU = 4;
+            a.SYUTODATE = 0; // the lump-sum schedule does not need it
             a.KISOKIN = Y(y);
             a.SYOUKINKEI = Y(y / 3);
             a.SYOUKIKANSTR = 1;
             a.SYOUKIKANEND = 6; // a six-month year still has "12" in the totals line
             assets.push_back(a);
         }
-        const ParsedData data = make(assets);
+        const ParsedData data = exported(assets);
         const ParsedTable* t = data.table("HJK160819");
         ASSERT_TRUE(t);
         ASSERT_EQ(t->rows.size(), c.yen.size() + 1);
@@ -412,7 +508,7 @@ TEST_F(ScheduleTest, LumpSumTotalsLineThirdUnderEachRoundingMode) {
     }
 }
 
-TEST_F(ScheduleTest, LumpSumAssetWithoutAcquisitionDateIsListed) {
+TEST_P(Schedules, LumpSumAssetWithoutAcquisitionDateIsListed) {
     Asset a;
     a.GSHOUHOU = 4;
     a.SYUTODATE = 0;
@@ -426,13 +522,10 @@ TEST_F(ScheduleTest, LumpSumAssetWithoutAcquisitionDateIsListed) {
 // ---------------------------------------------------------------------------------------------------------
 // Small-amount and lease schedules
 
-TEST_F(ScheduleTest, SmallAmountListsAssetsAcquiredWithinTheFiscalYearBothEndsIncluded) {
+TEST_P(Schedules, SmallAmountListsAssetsAcquiredWithinTheFiscalYearBothEndsIncluded) {
     std::vector<Asset> assets;
-    for (auto [name, date] :
-         std::vector<std::pair<std::string, platform::SerialDate>>{{"day before", kishu - 1},
-                                                                   {"first day", kishu},
-                                                                   {"last day", kimatu},
-                                                                   {"day after", kimatu + 1}}) {
+    for (auto [name, date] : std::vector<std::pair<std::string, platform::SerialDate>>{
+             {"前日", kishu - 1}, {"期首", kishu}, {"期末", kimatu}, {"翌日", kimatu + 1}}) {
         Asset a;
         a.GSHOUHOU = 5;
         a.MEISYOU = name;
@@ -440,19 +533,21 @@ TEST_F(ScheduleTest, SmallAmountListsAssetsAcquiredWithinTheFiscalYearBothEndsIn
         a.SYUTOKIN = Y(250000);
         assets.push_back(a);
     }
-    ParsedData data = make(assets);
+    const ParsedData data = exported(assets);
     const ParsedTable* t = data.table("HJK160719");
     ASSERT_TRUE(t);
     ASSERT_EQ(t->rows.size(), 2u);
     EXPECT_EQ(t->rows[0].items, expectedRow(ShougakuCodes(), {{0, "車両運搬具"},
-                                                              {6, "first day"},
+                                                              {6, "期首"},
                                                               {9, "令和"},
                                                               {10, "05"},
                                                               {11, "04"},
                                                               {12, "250000"},
                                                               {14, "250000"}}));
-    EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0310"], "last day");
+    EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0310"], "期末");
     EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0420"], "06");
+    EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0430"], "03");
+    EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0500"], "250000");
     EXPECT_EQ(q.params.at("KIKAN1"), kishu);
     EXPECT_EQ(q.params.at("KIKAN2"), kimatu);
     bool found = false;
@@ -465,7 +560,7 @@ TEST_F(ScheduleTest, SmallAmountListsAssetsAcquiredWithinTheFiscalYearBothEndsIn
     EXPECT_TRUE(found);
 }
 
-TEST_F(ScheduleTest, SmallAmountOnlyOutsideTheYearGivesNoAsset) {
+TEST_P(Schedules, SmallAmountOnlyOutsideTheYearGivesNoAssetAndNoFile) {
     Asset a;
     a.GSHOUHOU = 5;
     a.SYUTODATE = kimatu + 1;
@@ -473,35 +568,82 @@ TEST_F(ScheduleTest, SmallAmountOnlyOutsideTheYearGivesNoAsset) {
     EXPECT_EQ(status, kGenkaNoAsset);
     EXPECT_TRUE(data.hasData);
     EXPECT_TRUE(data.tables.empty());
+
+    const TFinishResult r = finish(out());
+    EXPECT_EQ(r.Outcome, kExportStopped);
+    EXPECT_FALSE(std::filesystem::exists(out()));
 }
 
-TEST_F(ScheduleTest, SmallAmountNamesAreSplitIntoTwoColumnsAtSixteenBytes) {
+TEST_P(Schedules, SmallAmountNamesAreSplitIntoTwoColumnsAtSixteenBytes) {
     struct Case {
         std::string name, first, second;
+        bool accountName; // also the account name (else only the asset name)
     } cases[] = {
-        {"", "", ""},
-        {"あいうえおかきく", "あいうえおかきく", ""},       // 16 bytes: one piece
-        {"あいうえおかきくA", "あいうえおかきく", "A"},     // 17 bytes: two pieces
-        {"Aあいうえおかきくけ", "Aあいうえおかき", "くけ"}, // the 16th byte starts く
-        {"一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八", "九十一二三四五六"}, // three pieces
+        {"", "", "", true},
+        {"あいうえおかきく", "あいうえおかきく", "", true},       // 16 bytes: one piece
+        {"あいうえおかきくA", "あいうえおかきく", "A", true},     // 17 bytes: two pieces
+        {"Aあいうえおかきくけ", "Aあいうえおかき", "くけ", true}, // the 16th byte starts く
+        // Three pieces: only an asset name can be that long in a database (for an account name see
+        // InMemorySchedules.SmallAmountAccountNameOfThreePiecesKeepsTwo).
+        {"一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八", "九十一二三四五六", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        q = FakeAccQuery();
+        reset();
         Asset a;
         a.GSHOUHOU = 5;
         a.SYUTODATE = kishu;
-        a.KNAME = c.name;
+        if (c.accountName) a.KNAME = c.name;
         a.MEISYOU = c.name;
         ParsedRow row = only(make({a}), "HJK160719");
-        EXPECT_EQ(row["SHOUGAKU_MEISAI_0110"], c.first);
-        EXPECT_EQ(row["SHOUGAKU_MEISAI_0120"], c.second);
+        if (c.accountName) {
+            EXPECT_EQ(row["SHOUGAKU_MEISAI_0110"], c.first);
+            EXPECT_EQ(row["SHOUGAKU_MEISAI_0120"], c.second);
+        }
         EXPECT_EQ(row["SHOUGAKU_MEISAI_0310"], c.first);
         EXPECT_EQ(row["SHOUGAKU_MEISAI_0320"], c.second);
     }
 }
 
-TEST_F(ScheduleTest, LeaseRowsEndWithTheClosingElement) {
+TEST_P(Schedules, NamesAreFittedAndSplitOnTheirShiftJisBytes) {
+    struct Case {
+        const char* name;
+        std::string kname;
+        std::string fitted, first, second;
+    } cases[] = {
+        {"16 bytes", "あいうえおかきく", "あいうえおかきく", "あいうえおかきく", ""},
+        {"17 bytes", "あいうえおかきくA", "あいうえおかきく", "あいうえおかきく", "A"},
+        {"16th byte a lead byte", "Aあいうえおかきくけ", "Aあいうえおかき ", "Aあいうえおかき", "くけ"},
+        {"half-width katakana", "ｺﾋﾟｰｷ ﾘｰｽ ｹｲﾔｸ 12", "ｺﾋﾟｰｷ ﾘｰｽ ｹｲﾔｸ 1", "ｺﾋﾟｰｷ ﾘｰｽ ｹｲﾔｸ 1", "2"},
+        {"short", "器具", "器具            ", "器具", ""},
+    };
+    std::vector<Asset> assets;
+    for (const Case& c : cases)
+        for (int method : {1, 5}) {
+            Asset a;
+            a.GSHOUHOU = method;
+            a.KNAME = c.kname;
+            a.MEISYOU = c.kname;
+            a.SYUTODATE = D(2023, 4, 1);
+            assets.push_back(a);
+        }
+    const ParsedData data = exported(assets);
+    const auto& sl = data.rows("HJK160119");
+    const auto& sa = data.rows("HJK160719");
+    ASSERT_EQ(sl.size(), std::size(cases));
+    ASSERT_EQ(sa.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(sl[i][kTeigaku + "0100"], cases[i].fitted);
+        EXPECT_EQ(sl[i][kTeigaku + "0300"], cases[i].fitted);
+        EXPECT_EQ(sa[i]["SHOUGAKU_MEISAI_0110"], cases[i].first);
+        EXPECT_EQ(sa[i]["SHOUGAKU_MEISAI_0120"], cases[i].second);
+        EXPECT_EQ(sa[i]["SHOUGAKU_MEISAI_0310"], cases[i].first);
+        EXPECT_EQ(sa[i]["SHOUGAKU_MEISAI_0320"], cases[i].second);
+    }
+}
+
+TEST_P(Schedules, LeaseRowsEndWithTheClosingElement) {
     Asset zero, guaranteed;
     for (Asset* a : {&zero, &guaranteed}) {
         a->GSHOUHOU = 6;
@@ -513,7 +655,7 @@ TEST_F(ScheduleTest, LeaseRowsEndWithTheClosingElement) {
     }
     zero.ZANKAHOSYOUGAKU = 0;
     guaranteed.ZANKAHOSYOUGAKU = Y(100000);
-    ParsedData data = make({zero, guaranteed});
+    const ParsedData data = exported({zero, guaranteed});
     const ParsedTable* t = data.table("HJK160419");
     ASSERT_TRUE(t);
     ASSERT_EQ(t->rows.size(), 3u);
@@ -533,6 +675,7 @@ TEST_F(ScheduleTest, LeaseRowsEndWithTheClosingElement) {
                                                            {37, "5"},
                                                            {38, "12"},
                                                            {39, "120000"}}));
+    EXPECT_EQ(t->rows[0]["LEASE_MEISAI_1800"], "");
     EXPECT_EQ(t->rows[1]["LEASE_MEISAI_1800"], "100000");
     EXPECT_EQ(t->rows[1]["LEASE_MEISAI_1900"], "500000");
     EXPECT_EQ(t->rows[1].line, "2");
@@ -542,10 +685,23 @@ TEST_F(ScheduleTest, LeaseRowsEndWithTheClosingElement) {
                                                                                   {"LEASE_BIKOU_DW", ""}}));
 }
 
+TEST_P(Schedules, AssetWithoutAccountRecordIsLeftOut) {
+    Asset booked, orphan, orphanLease;
+    booked.MEISYOU = "計上済み";
+    orphan.accountRecord = orphanLease.accountRecord = false;
+    orphan.MEISYOU = "科目なし";
+    orphanLease.GSHOUHOU = 6;
+    const ParsedData data = exported({orphan, booked, orphanLease});
+    EXPECT_EQ(data.tableNames(), std::vector<std::string>{"HJK160119"});
+    ASSERT_EQ(data.rows("HJK160119").size(), 1u);
+    EXPECT_EQ(data.rows("HJK160119")[0][kTeigaku + "0300"], "計上済み        ");
+    EXPECT_EQ(data.rows("HJK160119")[0].line, "1");
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The whole data step
 
-TEST_F(ScheduleTest, SchedulesAreWrittenInTheirOrderWithLinesCountedFromOne) {
+TEST_P(Schedules, EveryScheduleInItsOrderWithItsItemCodesAndLinesCountedFromOne) {
     std::vector<Asset> assets;
     for (int method : {6, 5, 4, 3, 2, 1, 1}) {
         Asset a;
@@ -553,27 +709,33 @@ TEST_F(ScheduleTest, SchedulesAreWrittenInTheirOrderWithLinesCountedFromOne) {
         a.SYUTODATE = method == 5 ? kishu : D(2020, 6, 15);
         assets.push_back(a);
     }
-    ParsedData data = make(assets);
-    EXPECT_EQ(status, kGenkaMade);
+    const ParsedData data = exported(assets);
     EXPECT_EQ(data.tableNames(), (std::vector<std::string>{"HJK160119", "HJK160219", "HJK160419", "HJK160619",
                                                            "HJK160719", "HJK160819"}));
     const ParsedTable* t = data.table("HJK160119");
+    ASSERT_TRUE(t);
     ASSERT_EQ(t->rows.size(), 2u);
     EXPECT_EQ(t->rows[0].line, "1");
     EXPECT_EQ(t->rows[1].line, "2");
     EXPECT_EQ(t->rows[0].items.size(), kTeigakuCols);
-    EXPECT_EQ(data.table("HJK160219")->rows[0].items.size(), kTeirituCols);
-    EXPECT_EQ(data.table("HJK160419")->rows[0].items.size(), kLeaseCols);
-    EXPECT_EQ(data.table("HJK160619")->rows[0].items.size(), kKintouCols);
-    EXPECT_EQ(data.table("HJK160719")->rows[0].items.size(), kShougakuCols);
-    EXPECT_EQ(data.table("HJK160819")->rows[0].items.size(), kIkkatuCols);
+    EXPECT_EQ(data.rows("HJK160219")[0].items.size(), kTeirituCols);
+    EXPECT_EQ(data.rows("HJK160419")[0].items.size(), kLeaseCols);
+    EXPECT_EQ(data.rows("HJK160619")[0].items.size(), kKintouCols);
+    EXPECT_EQ(data.rows("HJK160719")[0].items.size(), kShougakuCols);
+    EXPECT_EQ(data.rows("HJK160819")[0].items.size(), kIkkatuCols);
+    EXPECT_EQ(data.rows("HJK160119")[0].codes(), codesOf(TeigakuCodes()));
+    EXPECT_EQ(data.rows("HJK160219")[0].codes(), codesOf(TeirituCodes()));
+    EXPECT_EQ(data.rows("HJK160419")[0].codes(), codesOf(LeaseCodes()));
+    EXPECT_EQ(data.rows("HJK160619")[0].codes(), codesOf(KintouCodes()));
+    EXPECT_EQ(data.rows("HJK160719")[0].codes(), codesOf(ShougakuCodes()));
+    EXPECT_EQ(data.rows("HJK160819")[0].codes(), codesOf(IkkatuCodes()));
     // Started and committed the reading transaction.
     EXPECT_EQ(q.starts, 1);
     EXPECT_EQ(q.commits, 1);
     EXPECT_FALSE(q.transactionActive());
 }
 
-TEST_F(ScheduleTest, TableAndLineNames) {
+TEST(ScheduleNames, TableAndLineNames) {
     THojinZeiGenka19DataMake m(nullptr);
     const char* tables[] = {"",          "HJK160119", "HJK160219", "HJK160419",
                             "HJK160619", "HJK160719", "HJK160819", ""};
@@ -593,19 +755,17 @@ TEST_F(ScheduleTest, TableAndLineNames) {
     }
 }
 
-TEST_F(ScheduleTest, AssetWithoutAcquisitionDateStopsTheRunWithOneMessage) {
-    for (int method : {1, 2, 3, 5, 6}) {
+TEST_P(Schedules, AssetWithoutAcquisitionDateStopsTheRunWithOneMessage) {
+    // The small-amount schedule selects by the date; see InMemorySchedules for a row that has none.
+    for (int method : {1, 2, 3, 6}) {
         SCOPED_TRACE(method);
-        q = FakeAccQuery();
+        reset();
         dialogs.clear();
         Asset ok, missing;
         ok.GSHOUHOU = missing.GSHOUHOU = method;
         ok.SYUTODATE = kishu;
         missing.SYUTODATE = 0;
         missing.MEISYOU = "日付なし";
-        // Method 5 selects by date, so only a database that ignored the range could return a row without
-        // one; the builder must still stop on it.
-        q.evaluateDateRanges = method != 5;
         ParsedData data = make({ok, missing});
         EXPECT_EQ(status, kGenkaFailed);
         EXPECT_FALSE(data.hasData);
@@ -615,17 +775,17 @@ TEST_F(ScheduleTest, AssetWithoutAcquisitionDateStopsTheRunWithOneMessage) {
         EXPECT_EQ(dialogs.messages()[0].text, "例外エラー\r取得年月が設定されていません。\r\r");
         EXPECT_EQ(q.commits, 1);
         EXPECT_FALSE(q.isOpen());
+        EXPECT_FALSE(q.transactionActive());
     }
 }
 
-TEST_F(ScheduleTest, MissingAcquisitionDateCarriesCodeFourAndTheAssetName) {
-    give({});
+TEST_P(Schedules, MissingAcquisitionDateCarriesCodeFourAndTheAssetName) {
     Asset missing;
     missing.SYUTODATE = 0;
     missing.MEISYOU = "日付なし";
-    FakeAccQuery plain;
-    plain.on("GSHOUHOU=1", {missing.row()});
-    THojinZeiGenka19DataMake m(&plain);
+    give({missing});
+    THojinZeiGenka19DataMake m(&q);
+    q.startOutside(); // MakeTeigaku reads in the transaction MakeData runs
     try {
         m.MakeTeigaku();
         FAIL() << "no error";
@@ -634,9 +794,10 @@ TEST_F(ScheduleTest, MissingAcquisitionDateCarriesCodeFourAndTheAssetName) {
         EXPECT_EQ(e.Code, 4);
         EXPECT_EQ(e.Detail, "資産名:日付なし");
     }
+    EXPECT_FALSE(q.isOpen());
 }
 
-TEST_F(ScheduleTest, DatabaseErrorIsShownAsSuchAndTheTransactionIsCommitted) {
+TEST_P(Schedules, DatabaseErrorIsShownAsSuchAndTheTransactionIsCommitted) {
     q.failOn("GSHOUHOU=2", std::make_exception_ptr(EDatabaseError("I/O error during read", 335544344, -902)));
     make({Asset{}});
     EXPECT_EQ(status, kGenkaFailed);
@@ -644,18 +805,19 @@ TEST_F(ScheduleTest, DatabaseErrorIsShownAsSuchAndTheTransactionIsCommitted) {
     EXPECT_EQ(dialogs.messages()[0].text, "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\rI/O error during read\r\r");
     EXPECT_EQ(q.starts, 1);
     EXPECT_EQ(q.commits, 1);
+    EXPECT_FALSE(q.transactionActive());
 }
 
-TEST_F(ScheduleTest, ARunningTransactionIsLeftAsItWas) {
-    q.setTransactionActive(true);
+TEST_P(Schedules, ARunningTransactionIsLeftAsItWas) {
+    q.startOutside();
     make({Asset{}});
     EXPECT_EQ(status, kGenkaMade);
     EXPECT_EQ(q.starts, 0);
     EXPECT_EQ(q.commits, 0);
     EXPECT_TRUE(q.transactionActive());
 
-    q = FakeAccQuery();
-    q.setTransactionActive(true);
+    reset();
+    q.startOutside();
     Asset missing;
     missing.SYUTODATE = 0;
     make({missing});
@@ -664,8 +826,8 @@ TEST_F(ScheduleTest, ARunningTransactionIsLeftAsItWas) {
     EXPECT_TRUE(q.transactionActive());
 }
 
-TEST_F(ScheduleTest, MissingCompanyRecordOrQueryFailsWithAMessage) {
-    q.on("GSHOUHOU=1", {Asset{}.row()}); // no ACCDEF1 row
+TEST_P(Schedules, MissingCompanyRecordOrQueryFailsWithAMessage) {
+    ledger().add({Asset{}}); // no ACCDEF1 row
     TXmlSaveDoc doc;
     doc.CreateRootElement("REPORT");
     EXPECT_EQ(THojinZeiGenka19DataMake(&q).MakeData(doc), kGenkaFailed);
@@ -673,4 +835,41 @@ TEST_F(ScheduleTest, MissingCompanyRecordOrQueryFailsWithAMessage) {
 
     EXPECT_EQ(THojinZeiGenka19DataMake(nullptr).MakeData(doc), kGenkaFailed);
     EXPECT_EQ(dialogs.lastText(), "例外エラー\r会社データが開かれていません。\r\r");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Rows only an in-memory query returns
+
+TEST_F(InMemorySchedules, SmallAmountAssetWithoutAcquisitionDateStopsTheRunWithOneMessage) {
+    // The selection is by the date, so only a database that ignored the range could return a row without
+    // one; the builder must still stop on it.
+    fake().evaluateDateRanges = false;
+    Asset ok, missing;
+    ok.GSHOUHOU = missing.GSHOUHOU = 5;
+    ok.SYUTODATE = kishu;
+    missing.SYUTODATE = 0;
+    missing.MEISYOU = "日付なし";
+    ParsedData data = make({ok, missing});
+    EXPECT_EQ(status, kGenkaFailed);
+    EXPECT_FALSE(data.hasData);
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].kind, MsgKind::Error);
+    EXPECT_EQ(dialogs.messages()[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(dialogs.messages()[0].text, "例外エラー\r取得年月が設定されていません。\r\r");
+    EXPECT_EQ(q.commits, 1);
+    EXPECT_FALSE(q.isOpen());
+}
+
+TEST_F(InMemorySchedules, SmallAmountAccountNameOfThreePiecesKeepsTwo) {
+    // Longer than the account name column of the database holds.
+    Asset a;
+    a.GSHOUHOU = 5;
+    a.SYUTODATE = kishu;
+    a.KNAME = "一二三四五六七八九十一二三四五六七八九十";
+    a.MEISYOU = a.KNAME;
+    ParsedRow row = only(make({a}), "HJK160719");
+    EXPECT_EQ(row["SHOUGAKU_MEISAI_0110"], "一二三四五六七八");
+    EXPECT_EQ(row["SHOUGAKU_MEISAI_0120"], "九十一二三四五六");
+    EXPECT_EQ(row["SHOUGAKU_MEISAI_0310"], "一二三四五六七八");
+    EXPECT_EQ(row["SHOUGAKU_MEISAI_0320"], "九十一二三四五六");
 }
