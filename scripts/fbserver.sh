@@ -54,6 +54,9 @@ CREATE OR ALTER USER $db_user PASSWORD '$db_password' USING PLUGIN Srp;
 COMMIT;
 -- The program restores backups through the server, which creates database files.
 GRANT CREATE DATABASE TO USER $db_user;
+-- The program asks the server which databases are attached (is a data set in use by another client?),
+-- which the server answers to its administrators only.
+CREATE OR ALTER GLOBAL MAPPING MORVIK_DB_ADMIN USING PLUGIN Srp FROM USER $db_user TO ROLE RDB\$ADMIN;
 COMMIT;
 DROP DATABASE;
 SQL
