@@ -112,12 +112,14 @@ TEST_F(ServerDemo, ServerLostBeforeTheExportFailsWithoutAFile) {
     FatalDbError = false;
     EXPECT_EQ(code, kBatchFailed);
     EXPECT_FALSE(fs::exists(out));
-    // The database error, the schedule builder's, then the failure of the export.
+    // The database error, the schedule builder's, the failure of the export, then (the catalogue's
+    // connection is gone too) the failed removal of the login entry.
     const std::vector<std::string> texts = dialogs.texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_NE(texts[0].find("connection shutdown"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1].rfind("減価償却資産の取得に失敗しました。", 0), 0u) << texts[1];
-    EXPECT_EQ(texts.back(), MsgExportFailed);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), MsgExportFailed), texts.end());
+    EXPECT_EQ(texts.back().rfind("ログイン情報の削除に失敗しました。", 0), 0u) << texts.back();
     // The data set itself is untouched: it exports again once the server is back.
     const platform::ChildResult r =
         runExport({"--server", test::ServerHostName, "--data", server_.sysDir + "/0001", "--out", out});
