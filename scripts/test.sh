@@ -4,9 +4,10 @@
 # file procedures are installed into its plug-in folder first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash scripts/build.sh
 cmake --install build --component udr >/dev/null
 bash scripts/fbserver.sh start
-trap 'bash scripts/fbserver.sh stop' EXIT
+trap 'bash "$root/scripts/fbserver.sh" stop' EXIT
 cd build
 ctest --output-on-failure -j"$(nproc)"
