@@ -94,7 +94,8 @@ int childExport(int kind, const std::string& host, const std::string& exePath, c
             std::fprintf(stderr, "%s\n", displayText(t).c_str());
         return code;
     }
-    std::printf("finish=%.6f total=%.6f bytes=%lld\n", finish, total, static_cast<long long>(fs::file_size(out)));
+    std::printf("finish=%.6f total=%.6f bytes=%lld\n", finish, total,
+                static_cast<long long>(fs::file_size(out)));
     return 0;
 }
 
@@ -233,7 +234,8 @@ int parent(const std::vector<std::string>& args) {
     }
     std::string work = (fs::path(platform::tempDir()) / "morvik-bench-server-XXXXXX").string();
     if (!::mkdtemp(work.data())) throw std::runtime_error("cannot make a work folder in the temp folder");
-    if (serverDir.empty()) serverDir = "/var/lib/firebird/3.0/data/morvik-bench-" + std::to_string(::getpid());
+    if (serverDir.empty())
+        serverDir = "/var/lib/firebird/3.0/data/morvik-bench-" + std::to_string(::getpid());
     struct Cleanup {
         std::string a, b;
         ~Cleanup() {
@@ -298,13 +300,14 @@ int parent(const std::vector<std::string>& args) {
     std::printf("%9s %14s %14s %7s %14s %14s %7s %9s\n", "assets", "embedded Finish", "TCP Finish", "ratio",
                 "embedded run", "TCP run", "ratio", "file MB");
     for (const Row& r : rows)
-        std::printf("%9lld %14.3f %14.3f %7.2f %14.3f %14.3f %7.2f %9.1f\n", r.n, r.local.finish, r.tcp.finish,
-                    r.tcp.finish / r.local.finish, r.local.total, r.tcp.total, r.tcp.total / r.local.total,
-                    static_cast<double>(r.tcp.bytes) / (1024.0 * 1024.0));
-    std::printf("\nFinish: header, schedules and save; run: the whole batch road (login, opening, Finish, "
-                "release).\nembedded: stand-alone, this program's engine on the local file; TCP: client mode, "
-                "the server at %s.\n",
-                host.c_str());
+        std::printf("%9lld %14.3f %14.3f %7.2f %14.3f %14.3f %7.2f %9.1f\n", r.n, r.local.finish,
+                    r.tcp.finish, r.tcp.finish / r.local.finish, r.local.total, r.tcp.total,
+                    r.tcp.total / r.local.total, static_cast<double>(r.tcp.bytes) / (1024.0 * 1024.0));
+    std::printf(
+        "\nFinish: header, schedules and save; run: the whole batch road (login, opening, Finish, "
+        "release).\nembedded: stand-alone, this program's engine on the local file; TCP: client mode, "
+        "the server at %s.\n",
+        host.c_str());
     return 0;
 }
 
