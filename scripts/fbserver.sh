@@ -75,8 +75,17 @@ start() {
   # What the service unit and tmpfiles.d would prepare on a booted system.
   install -d -o firebird -g firebird -m 0755 "$run_dir"
   install -d -o firebird -g firebird -m 0770 /tmp/firebird
-  rm -f "$run_dir/firebird.pid"
-  (cd /tmp && runuser -u firebird -- /usr/sbin/fbguard -daemon -forever -pidfile "$run_dir/firebird.pid")
+  # The lock folder is shared with the embedded engine of the programs and tests, which run as root and
+  # leave files there (fb_init, the lock tables) that the server, running as its own user, must open too; a
+  # server that cannot open them dies at its start. Root keeps its access whoever owns them.
+  chown -R firebird:firebird /tmp/firebird
+  log=/var/log/firebird/firebird3.0.log
+  if [ -f "$log" ]; then chown firebird:firebird "$log"; fi
+  rm -f "$run_dir/firebird.pid" "$run_dir/fb_guard"
+  if ! (cd /tmp && runuser -u firebird -- /usr/sbin/fbguard -daemon -forever -pidfile "$run_dir/firebird.pid"); then
+    [ -f "$log" ] && tail -n 20 "$log" >&2
+    die "fbguard could not start the server"
+  fi
   local guard=""
   for _ in $(seq 1 100); do
     guard=$(pgrep -n -x -u firebird fbguard || true)
