@@ -71,6 +71,12 @@ start() {
     return
   fi
   [ -x /usr/sbin/fbguard ] || die "/usr/sbin/fbguard is missing: install firebird3.0-server"
+  # Debian's firebird.conf binds the server to "localhost" (RemoteBindAddress), and the programs reach it
+  # by that name; a minimal system (a container, a bootstrap root) may have no /etc/hosts to resolve it.
+  if ! getent hosts localhost >/dev/null; then
+    echo "127.0.0.1 localhost" >>/etc/hosts
+    echo "fbserver.sh: localhost did not resolve; added it to /etc/hosts"
+  fi
   id firebird >/dev/null 2>&1 || die "the user firebird is missing: install firebird3.0-server"
   # What the service unit and tmpfiles.d would prepare on a booted system.
   install -d -o firebird -g firebird -m 0755 "$run_dir"
