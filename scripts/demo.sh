@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 
 build=$(realpath -m "${MORVIK_BUILD_DIR:-build}") # another build folder may be named for a second tree
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target morvik-export morvik-rendo morvik-demo
+cmake --build "$build" -j"$(nproc)" --target morvik-export morvik-rendo morvik-demo morvik_server_files
+# The catalogue declares the server file procedures of this module; Firebird loads it from its UDR folder.
+cmake --install "$build" --component udr >/dev/null
 
 demo=$(realpath -m "${1:-demo}")
 # A folder is only replaced when it is an earlier demo installation (it has env.sh) or empty.

@@ -3,11 +3,20 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 if [ "$(id -u)" -ne 0 ]; then echo "install-deps.sh must run as root" >&2; exit 1; fi
+# Installing the Firebird server must not start it: scripts/fbserver.sh starts it when it is needed and
+# stops it again. A policy that forbids starting services is put in place for this run when there is none.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod 0755 "$policy"
+  trap 'rm -f "$policy"' EXIT
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   libxml2-dev \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common \
+  firebird3.0-server procps \
   qt6-base-dev libgl-dev \
   libgtest-dev libgmock-dev googletest \
   fonts-ipafont-gothic \

@@ -389,28 +389,6 @@ CREATE TABLE CHILD_SERVERDATALIST (
         ON UPDATE CASCADE ON DELETE CASCADE
 );
 
--- ---------------------------------------------------------------------------------------------------
--- The database server's file system, as far as the catalogue knows it
--- ---------------------------------------------------------------------------------------------------
-
--- A stored procedure cannot reach the server's disks, so FILEOPERATION, DIRECTORYTEST and
--- LONGTOSHORTFILENAME work on this table: every file and folder the server is known to hold, entered
--- by the installer (or a test) and kept up to date by the procedures themselves. Paths follow Windows
--- rules: "\" and "/" both separate, letters compare without case. PATHKEY is the comparison form
--- (upper case, "\" only, no trailing "\"), filled by the trigger SERVERFILE_BIU; PATHNAME keeps the
--- path as it was written. SHORTNAME, when set, is the 8.3 form LONGTOSHORTFILENAME reports.
-CREATE EXCEPTION SERVERFILE_NOT_FOLDER 'A file stands where a folder is needed';
-
-CREATE TABLE SERVERFILE (
-    PATHKEY            VARCHAR(254) NOT NULL,
-    PATHNAME           VARCHAR(254) NOT NULL,
-    ISDIR              SMALLINT DEFAULT 0 NOT NULL,
-    SHORTNAME          VARCHAR(254),
-    UPDATED            TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
-    CONSTRAINT PK_SERVERFILE PRIMARY KEY (PATHKEY),
-    CONSTRAINT CK_SERVERFILE_ISDIR CHECK (ISDIR IN (0, 1))
-);
-
 COMMIT;
 
 -- ---------------------------------------------------------------------------------------------------
@@ -807,316 +785,38 @@ COMMIT;
 -- Server file operations
 -- ---------------------------------------------------------------------------------------------------
 
-SET TERM ^ ;
-
--- Comparison form of a path: blanks trimmed, "/" turned into "\", upper case, no trailing "\".
-CREATE OR ALTER FUNCTION SERVERFILE_KEY (PATHTEXT VARCHAR(254))
-RETURNS VARCHAR(254)
-AS
-  DECLARE K VARCHAR(254);
-BEGIN
-  K = UPPER(REPLACE(TRIM(COALESCE(PATHTEXT, '')), '/', '\'));
-  WHILE (RIGHT(K, 1) = '\') DO
-    K = SUBSTRING(K FROM 1 FOR CHAR_LENGTH(K) - 1);
-  RETURN K;
-END^
-
--- Root of a path key: '' for a path from the file system root ("/tmp/x"), "X:" for a drive,
--- "\\SERVER" and "\\SERVER\SHARE" for a network path. A root is never created, copied or deleted.
-CREATE OR ALTER FUNCTION SERVERFILE_ISROOT (K VARCHAR(254))
-RETURNS BOOLEAN
-AS
-BEGIN
-  IF (K = '' OR K = '\') THEN
-    RETURN TRUE;
-  IF (CHAR_LENGTH(K) = 2 AND SUBSTRING(K FROM 2 FOR 1) = ':') THEN
-    RETURN TRUE;
-  IF (K STARTING WITH '\\') THEN
-    RETURN CHAR_LENGTH(K) - CHAR_LENGTH(REPLACE(K, '\', '')) <= 3;
-  RETURN FALSE;
-END^
-
--- Key of the folder that holds K ('' when K has no "\").
--- Last name of a path (the whole text when it has no "\" or "/").
-CREATE OR ALTER FUNCTION SERVERFILE_LASTNAME (PATHTEXT VARCHAR(254))
-RETURNS VARCHAR(254)
-AS
-  DECLARE P INTEGER;
-BEGIN
-  P = POSITION('\' IN REVERSE(REPLACE(PATHTEXT, '/', '\')));
-  IF (P = 0) THEN
-    RETURN PATHTEXT;
-  RETURN SUBSTRING(PATHTEXT FROM CHAR_LENGTH(PATHTEXT) - P + 2);
-END^
-
-CREATE OR ALTER FUNCTION SERVERFILE_PARENT (K VARCHAR(254))
-RETURNS VARCHAR(254)
-AS
-  DECLARE P INTEGER;
-BEGIN
-  P = POSITION('\' IN REVERSE(K));
-  IF (P = 0) THEN
-    RETURN '';
-  RETURN SUBSTRING(K FROM 1 FOR CHAR_LENGTH(K) - P);
-END^
-
--- 1 when K is a known folder; a root counts as a folder when it is entered itself or anything below
--- it is known.
-CREATE OR ALTER FUNCTION SERVERFILE_DIREXISTS (K VARCHAR(254))
-RETURNS SMALLINT
-AS
-BEGIN
-  IF (EXISTS (SELECT 1 FROM SERVERFILE F WHERE F.PATHKEY = :K AND F.ISDIR = 1)) THEN
-    RETURN 1;
-  IF (SERVERFILE_ISROOT(K)) THEN
-    IF (EXISTS (SELECT 1 FROM SERVERFILE F
-                 WHERE F.PATHKEY STARTING WITH :K || '\'
-                   AND (:K <> '' OR F.PATHKEY NOT STARTING WITH '\\'))) THEN
-      RETURN 1;
-  RETURN 0;
-END^
-
-CREATE OR ALTER TRIGGER SERVERFILE_BIU FOR SERVERFILE
-ACTIVE BEFORE INSERT OR UPDATE POSITION 0
-AS
-BEGIN
-  -- PATHNAME loses surrounding blanks and trailing separators so that it is as long as its key.
-  NEW.PATHKEY = SERVERFILE_KEY(NEW.PATHNAME);
-  NEW.PATHNAME = SUBSTRING(TRIM(NEW.PATHNAME) FROM 1 FOR CHAR_LENGTH(NEW.PATHKEY));
-  NEW.UPDATED = CURRENT_TIMESTAMP;
-END^
-
--- Every entry's folders are entries too, so that a test or installer can enter just the files.
-CREATE OR ALTER TRIGGER SERVERFILE_AIU FOR SERVERFILE
-ACTIVE AFTER INSERT OR UPDATE POSITION 0
-AS
-  DECLARE P VARCHAR(254);
-  DECLARE ISDIR SMALLINT;
-BEGIN
-  P = SERVERFILE_PARENT(NEW.PATHKEY);
-  IF (NOT SERVERFILE_ISROOT(P)) THEN
-  BEGIN
-    ISDIR = NULL;
-    SELECT F.ISDIR FROM SERVERFILE F WHERE F.PATHKEY = :P INTO :ISDIR;
-    IF (ISDIR = 0) THEN
-      EXCEPTION SERVERFILE_NOT_FOLDER 'A file stands where a folder is needed: ' || P;
-    IF (ISDIR IS NULL) THEN
-      INSERT INTO SERVERFILE (PATHKEY, PATHNAME, ISDIR)
-      VALUES (:P, SUBSTRING(NEW.PATHNAME FROM 1 FOR CHAR_LENGTH(:P)), 1);
-  END
-END^
-
--- Creates the folder PATHTEXT with every missing folder above it (below its root). 1 when the folder
--- exists afterwards; 0 when a file stands in the way or PATHTEXT is a root that is not known.
-CREATE OR ALTER PROCEDURE SERVERFILE_MKDIR (PATHTEXT VARCHAR(254))
-RETURNS (WBOOL INTEGER)
-AS
-  DECLARE ORIG VARCHAR(254);
-  DECLARE K VARCHAR(254);
-  DECLARE SUB VARCHAR(254);
-  DECLARE I INTEGER;
-  DECLARE ISDIR SMALLINT;
-BEGIN
-  WBOOL = 0;
-  K = SERVERFILE_KEY(PATHTEXT);
-  IF (SERVERFILE_ISROOT(K)) THEN
-  BEGIN
-    WBOOL = SERVERFILE_DIREXISTS(K);
-    EXIT;
-  END
-  ORIG = SUBSTRING(TRIM(PATHTEXT) FROM 1 FOR CHAR_LENGTH(K));
-  -- Walk down from the first separator after the root, creating what is missing.
-  I = 1;
-  WHILE (I <= CHAR_LENGTH(K)) DO
-  BEGIN
-    IF (I = CHAR_LENGTH(K) OR SUBSTRING(K FROM I + 1 FOR 1) = '\') THEN
-    BEGIN
-      SUB = SUBSTRING(K FROM 1 FOR I);
-      IF (NOT SERVERFILE_ISROOT(SUB)) THEN
-      BEGIN
-        ISDIR = NULL;
-        SELECT F.ISDIR FROM SERVERFILE F WHERE F.PATHKEY = :SUB INTO :ISDIR;
-        IF (ISDIR = 0) THEN
-          EXIT;
-        IF (ISDIR IS NULL) THEN
-          INSERT INTO SERVERFILE (PATHKEY, PATHNAME, ISDIR) VALUES (:SUB, SUBSTRING(:ORIG FROM 1 FOR :I), 1);
-      END
-    END
-    I = I + 1;
-  END
-  WBOOL = 1;
-END^
-
--- DIRECTORYTEST(MODE, FILEPATH1) -> one row WBOOL (1 success, 0 failure):
---   DEXIST  1 when FILEPATH1 is a known folder.
---   MKDIR   creates the folder and the missing folders above it; 1 when it exists afterwards.
---   RMDIR   removes a known folder with everything below it; 0 for an unknown folder or a root.
---   any other mode, or a blank path: 0.
-CREATE OR ALTER PROCEDURE DIRECTORYTEST (
-    MODE               VARCHAR(10),
-    FILEPATH1          VARCHAR(254))
-RETURNS (
-    WBOOL              INTEGER)
-AS
-  DECLARE M VARCHAR(10);
-  DECLARE K VARCHAR(254);
-BEGIN
-  WBOOL = 0;
-  M = UPPER(TRIM(COALESCE(MODE, '')));
-  K = SERVERFILE_KEY(FILEPATH1);
-  IF (TRIM(COALESCE(FILEPATH1, '')) = '') THEN
-    M = '';
-  IF (M = 'DEXIST') THEN
-    WBOOL = SERVERFILE_DIREXISTS(K);
-  ELSE IF (M = 'MKDIR') THEN
-    EXECUTE PROCEDURE SERVERFILE_MKDIR(FILEPATH1) RETURNING_VALUES :WBOOL;
-  ELSE IF (M = 'RMDIR') THEN
-  BEGIN
-    IF (NOT SERVERFILE_ISROOT(K) AND
-        EXISTS (SELECT 1 FROM SERVERFILE F WHERE F.PATHKEY = :K AND F.ISDIR = 1)) THEN
-    BEGIN
-      DELETE FROM SERVERFILE F WHERE F.PATHKEY = :K OR F.PATHKEY STARTING WITH :K || '\';
-      WBOOL = 1;
-    END
-  END
-  SUSPEND;
-END^
-
--- FILEOPERATION(MODE, FILEPATH1, FILEPATH2) -> one row WBOOL (1 success, 0 failure):
---   FEXIST  1 when FILEPATH1 is a known file (a folder does not count).
---   FDEL    removes the known file or folder FILEPATH1 (a folder with everything below it).
---   FCOPY   copies the known file or folder FILEPATH1 to FILEPATH2 as the shell does: into FILEPATH2
---           when that is a known folder, else under the name FILEPATH2. Missing folders above the
---           target are created and entries of the same kind are overwritten; a file where a folder
---           is needed (or the reverse), a target inside the source or a missing source make it fail
---           without changing anything. Copies have no short name.
---   any other mode, a blank path, or a root as source or target: 0.
-CREATE OR ALTER PROCEDURE FILEOPERATION (
+-- FILEOPERATION, DIRECTORYTEST and LONGTOSHORTFILENAME act on the database server's own files, inside the
+-- data roots configured on the server; they live in the UDR module "morvik_server_files" in the server's
+-- UDR folder (src/udr). Each answers one row. WBOOL is 1 for success, 0 for failure; an unknown mode word,
+-- a blank path, a path outside the data roots, "..", "/" or a data root itself as something to delete give 0.
+--   FILEOPERATION: FEXIST (a file), FDEL (a file or a folder with its contents), FCOPY (into an existing
+--                  folder FILEPATH2, else to the name FILEPATH2).
+--   DIRECTORYTEST: DEXIST, MKDIR (with missing parents), RMDIR (with its contents).
+--   LONGTOSHORTFILENAME: the path in its plain form ("\" read as "/"); '' for a blank path.
+-- Firebird loads the module when they are declared: it must be installed before this script runs.
+CREATE PROCEDURE FILEOPERATION (
     MODE               VARCHAR(10),
     FILEPATH1          VARCHAR(254),
     FILEPATH2          VARCHAR(254))
 RETURNS (
     WBOOL              INTEGER)
-AS
-  DECLARE M VARCHAR(10);
-  DECLARE K1 VARCHAR(254);
-  DECLARE K2 VARCHAR(254);
-  DECLARE T VARCHAR(254);
-  DECLARE SRCNAME VARCHAR(254);
-  DECLARE SRCDIR SMALLINT;
-  DECLARE CLASHES INTEGER;
-  DECLARE OK INTEGER;
-  DECLARE ROWNAME VARCHAR(254);
-  DECLARE ROWDIR SMALLINT;
-BEGIN
-  WBOOL = 0;
-  M = UPPER(TRIM(COALESCE(MODE, '')));
-  K1 = SERVERFILE_KEY(FILEPATH1);
-  IF (TRIM(COALESCE(FILEPATH1, '')) = '') THEN
-    M = '';
+EXTERNAL NAME 'morvik_server_files!fileoperation'
+ENGINE UDR;
 
-  IF (M = 'FEXIST') THEN
-  BEGIN
-    IF (EXISTS (SELECT 1 FROM SERVERFILE F WHERE F.PATHKEY = :K1 AND F.ISDIR = 0)) THEN
-      WBOOL = 1;
-  END
+CREATE PROCEDURE DIRECTORYTEST (
+    MODE               VARCHAR(10),
+    FILEPATH1          VARCHAR(254))
+RETURNS (
+    WBOOL              INTEGER)
+EXTERNAL NAME 'morvik_server_files!directorytest'
+ENGINE UDR;
 
-  ELSE IF (M = 'FDEL') THEN
-  BEGIN
-    IF (NOT SERVERFILE_ISROOT(K1) AND EXISTS (SELECT 1 FROM SERVERFILE F WHERE F.PATHKEY = :K1)) THEN
-    BEGIN
-      DELETE FROM SERVERFILE F WHERE F.PATHKEY = :K1 OR F.PATHKEY STARTING WITH :K1 || '\';
-      WBOOL = 1;
-    END
-  END
-
-  ELSE IF (M = 'FCOPY') THEN
-  BEGIN
-    T = TRIM(COALESCE(FILEPATH2, ''));
-    K2 = SERVERFILE_KEY(T);
-    SELECT F.PATHNAME, F.ISDIR FROM SERVERFILE F WHERE F.PATHKEY = :K1 INTO :SRCNAME, :SRCDIR;
-    IF (T = '' OR SRCDIR IS NULL OR SERVERFILE_ISROOT(K1)) THEN
-    BEGIN
-      SUSPEND;
-      EXIT;
-    END
-    -- Into an existing folder the source goes under its own name.
-    IF (SERVERFILE_DIREXISTS(K2) = 1) THEN
-    BEGIN
-      T = SUBSTRING(T FROM 1 FOR CHAR_LENGTH(K2)) || '\' || SERVERFILE_LASTNAME(SRCNAME);
-      K2 = SERVERFILE_KEY(T);
-    END
-    T = SUBSTRING(T FROM 1 FOR CHAR_LENGTH(K2));
-    IF (SERVERFILE_ISROOT(K2) OR K2 = K1 OR K2 STARTING WITH K1 || '\') THEN
-    BEGIN
-      SUSPEND;
-      EXIT;
-    END
-    SELECT COUNT(*) FROM SERVERFILE S
-      JOIN SERVERFILE D ON D.PATHKEY = :K2 || SUBSTRING(S.PATHKEY FROM CHAR_LENGTH(:K1) + 1)
-     WHERE (S.PATHKEY = :K1 OR S.PATHKEY STARTING WITH :K1 || '\') AND D.ISDIR <> S.ISDIR
-      INTO :CLASHES;
-    OK = 1;
-    IF (CLASHES = 0 AND NOT SERVERFILE_ISROOT(SERVERFILE_PARENT(K2))) THEN
-      EXECUTE PROCEDURE SERVERFILE_MKDIR(SUBSTRING(T FROM 1 FOR CHAR_LENGTH(SERVERFILE_PARENT(K2))))
-        RETURNING_VALUES :OK;
-    IF (CLASHES = 0 AND OK = 1) THEN
-    BEGIN
-      FOR SELECT F.PATHNAME, F.ISDIR FROM SERVERFILE F
-           WHERE F.PATHKEY = :K1 OR F.PATHKEY STARTING WITH :K1 || '\'
-           ORDER BY F.PATHKEY
-          INTO :ROWNAME, :ROWDIR
-      DO
-      BEGIN
-        -- The copy keeps the caller's spelling for the target and the source's below it.
-        ROWNAME = T || SUBSTRING(ROWNAME FROM CHAR_LENGTH(K1) + 1);
-        UPDATE OR INSERT INTO SERVERFILE (PATHKEY, PATHNAME, ISDIR, SHORTNAME)
-        VALUES (SERVERFILE_KEY(:ROWNAME), :ROWNAME, :ROWDIR, NULL)
-        MATCHING (PATHKEY);
-      END
-      WBOOL = 1;
-    END
-  END
-  SUSPEND;
-END^
-
--- LONGTOSHORTFILENAME(LONGNAME) -> one row SHORTNAME: the 8.3 form of a path as the server would give
--- it. The nearest known folder or file at or above the path that has a short name supplies it, and
--- the rest of the path follows unchanged; without one the path comes back as it was given. A blank
--- path gives ''.
-CREATE OR ALTER PROCEDURE LONGTOSHORTFILENAME (
+CREATE PROCEDURE LONGTOSHORTFILENAME (
     LONGNAME           VARCHAR(254))
 RETURNS (
     SHORTNAME          VARCHAR(254))
-AS
-  DECLARE L VARCHAR(254);
-  DECLARE K VARCHAR(254);
-  DECLARE S VARCHAR(254);
-BEGIN
-  L = TRIM(COALESCE(LONGNAME, ''));
-  SHORTNAME = L;
-  IF (L = '') THEN
-  BEGIN
-    SUSPEND;
-    EXIT;
-  END
-  K = SERVERFILE_KEY(L);
-  L = SUBSTRING(L FROM 1 FOR CHAR_LENGTH(K));
-  WHILE (NOT SERVERFILE_ISROOT(K)) DO
-  BEGIN
-    S = NULL;
-    SELECT F.SHORTNAME FROM SERVERFILE F WHERE F.PATHKEY = :K INTO :S;
-    IF (S IS NOT NULL AND TRIM(S) <> '') THEN
-    BEGIN
-      SHORTNAME = S || SUBSTRING(L FROM CHAR_LENGTH(K) + 1);
-      LEAVE;
-    END
-    K = SERVERFILE_PARENT(K);
-  END
-  SUSPEND;
-END^
-
-SET TERM ; ^
+EXTERNAL NAME 'morvik_server_files!longtoshortfilename'
+ENGINE UDR;
 
 COMMIT;
 

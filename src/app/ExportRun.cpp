@@ -215,8 +215,10 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
             return kBatchFailed;
         }
 
-        const std::string folder = absolutePath(options.DataFolder);
-        if (options.DataFolder.empty() || !platform::directoryExists(folder)) {
+        // In client mode the folder is the server's: only the server can tell whether it is there.
+        const int kind = options.ConnectKind >= 0 ? options.ConnectKind : ReadConnectKind();
+        const std::string folder = kind == 1 ? options.DataFolder : absolutePath(options.DataFolder);
+        if (options.DataFolder.empty() || (kind != 1 && !platform::directoryExists(folder))) {
             showMessage(MsgKind::Error, MsgDataFolderMissing + folder + "\r", MsgButtons::Ok);
             return kBatchFailed;
         }
@@ -235,7 +237,8 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
 
         // The operator logs in as at the wizard's start, then the operator's settings and the era list.
         LoginHold login(dm);
-        if (LogonRun(ReadConnectKind(), options.OperatorCode, options.Password) != TLogonResult::LoggedIn)
+        if (LogonRun(kind, options.OperatorCode, options.Password, options.ServerHost) !=
+            TLogonResult::LoggedIn)
             return kBatchFailed;
         login.arm();
         if (!dm.fnGetSysDef()) return kBatchFailed;

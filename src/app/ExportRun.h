@@ -107,15 +107,22 @@ struct TBatchExportOptions {
     std::string OutFile;      // the target file; empty: the exporter's proposal from its link settings
     std::string OperatorCode; // the operator code as typed at a login
     std::string Password;     // the operator's password; passed to the login only, never shown or logged
+    // The connection kind of the login: 0 stand-alone, 1 client of a database server; -1 the kind saved in
+    // the local settings file, as the login dialog preselects it. In client mode DataFolder is the folder
+    // as the server sees it.
+    int ConnectKind = -1;
+    // Client mode: the database server, replacing the host of the local settings' [SERVER] section.
+    std::string ServerHost;
     // Called just before and just after Finish, for a stopwatch.
     std::function<void()> BeforeFinish;
     std::function<void()> AfterFinish;
 };
 
 // The batch entry's run; returns kBatchCreated, kBatchStopped or kBatchFailed. The operator logs in with the
-// connection kind saved in the local settings file; the data set is marked in use while the run holds it,
-// and marked free and the login entry removed however the run ends. Every message goes through the dialog
-// seam. `writtenFile` receives the target file's full path once it is known.
+// connection kind of the options (by default the one saved in the local settings file); the data set is
+// marked in use while the run holds it, and marked free and the login entry removed however the run ends.
+// Every message goes through the dialog seam. `writtenFile` receives the target file's full path once it is
+// known.
 int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr);
 
 } // namespace morvik

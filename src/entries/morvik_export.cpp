@@ -20,7 +20,7 @@ namespace {
 
 const char* const kUsage =
     "usage: morvik-export --data <folder> [--out <file>] --operator <code>\n"
-    "                     (--password-file <file> | --password-stdin)\n"
+    "                     (--password-file <file> | --password-stdin) [--server <host> | --stand-alone]\n"
     "\n"
     "Makes the intermediate file (format RC25, Shift_JIS) of the depreciation statements of one company\n"
     "data set, as the wizard's Finish does, after the operator's login.\n"
@@ -30,9 +30,14 @@ const char* const kUsage =
     "  --password-stdin        the operator's password: the first line of the standard input\n"
     "  --data <folder>         the company data set's folder (the one holding tlvacc.fdb); required\n"
     "  --out <file>            the file to write; default: the file last used (Morvik.ini EXPORTFILE)\n"
+    "  --server <host>         client (server) mode: log in to the database server <host> with the\n"
+    "                          settings of the local settings file's [SERVER] section (its data path,\n"
+    "                          user, password); --data is then the folder as the server sees it\n"
+    "  --stand-alone           stand-alone mode: the databases are files of this computer\n"
     "  --help                  this text\n"
     "\n"
-    "The password is never taken from the command line.\n"
+    "The password is never taken from the command line. Without --server or --stand-alone the connection\n"
+    "kind saved by the last login (the login dialog's choice) is used.\n"
     "\n"
     "The installation is the one of this program's folder (AppInfo.ini beside it) and the MORVIK_*\n"
     "variables of the environment.\n"
@@ -66,7 +71,12 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (a == "--data" || a == "--out" || a == "--operator" || a == "--password-file") {
+        if (a == "--stand-alone") {
+            options.ConnectKind = 0;
+            options.ServerHost.clear();
+            continue;
+        }
+        if (a == "--data" || a == "--out" || a == "--operator" || a == "--password-file" || a == "--server") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--data") {
@@ -76,6 +86,9 @@ int main(int argc, char** argv) {
                 options.OutFile = value;
             } else if (a == "--operator") {
                 options.OperatorCode = value;
+            } else if (a == "--server") {
+                options.ConnectKind = 1;
+                options.ServerHost = value;
             } else {
                 passwordFile = value;
             }

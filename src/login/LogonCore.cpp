@@ -182,10 +182,12 @@ TLogonResult LogonUser(int kind, int opCode, const std::string& password) {
     return TLogonResult::Failed;
 }
 
-TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string& password) {
+TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string& password,
+                      const std::string& serverHost) {
     TEnvironment& env = Env();
     LoadSection(kind);
     env.ConnectMode = kind == 1 ? 1 : 0;
+    if (kind == 1 && !serverHost.empty()) env.ServerHost = serverHost;
 
     const int opCode = LogonOperatorCodeOf(opCodeText);
     if (opCode <= 9) {

@@ -46,8 +46,10 @@ int LogonOperatorCodeOf(const std::string& text);
 
 // The whole login for connection kind `kind` (0 stand-alone, 1 client): loads the kind's database settings
 // from the local settings file and sets ConnectMode, refuses a code of 9 or less, checks the client
-// settings, connects the system catalogue and runs LogonUser.
-TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string& password);
+// settings, connects the system catalogue and runs LogonUser. A `serverHost` given for kind 1 replaces the
+// section's HOSTNAME for this login (the batch entry's --server); the file keeps its own.
+TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string& password,
+                      const std::string& serverHost = {});
 
 // Disconnects the system catalogue and connects it again with ServerHost. A failure shows the notice of
 // LogonConnectNotice and answers false.

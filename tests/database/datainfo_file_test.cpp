@@ -308,8 +308,12 @@ TEST_F(DataInfoFile, ClientModeReadsTheCatalogueAndTheDatabase) {
     db.calls.clear();
     ASSERT_TRUE(info.ReadIniFile("srv", "/data/0001", rec));
     EXPECT_EQ(db.calls, (std::vector<std::string>{"lock?", "attached?", "connect", "read", "release"}));
-    EXPECT_EQ(rec.Status, 1); // refilled from the database, which starts from an initialised record
+    EXPECT_EQ(rec.Status, 2); // another client has it open: still shown in use after the refill
     EXPECT_EQ(rec.Shougou, "株式会社データベース");
+
+    db.attached = false;
+    ASSERT_TRUE(info.ReadIniFile("srv", "/data/0001", rec));
+    EXPECT_EQ(rec.Status, 1);
 
     db.connects = false;
     ASSERT_TRUE(info.ReadIniFile("srv", "/data/0001", rec));

@@ -3,6 +3,7 @@
 
 #include "dm_sandbox.h"
 
+#include "../support/ScopedEnv.h"
 #include "database/module/ServerFiles.h"
 
 #include <fstream>
@@ -17,18 +18,22 @@ using test::DmSandbox;
 // ---- client mode: the server's procedures
 // ----------------------------------------------------------------------
 
-// A client installation whose database server is this computer; the server knows the files of SERVERFILE.
+// A client installation whose database server is this computer, reached as "127.0.0.1": the catalogue is
+// opened by this process's own engine, which runs the file procedures of the server's UDR module. Their data
+// root is the folder "server" of the test; it holds DATA/0001/tlvacc.fdb.
 struct ClientMode {
     DmSandbox s;
-    ClientMode() {
+    std::string root;
+    test::ScopedEnv conf;
+    ClientMode()
+        : root(s.dbs.file("server")), conf("MORVIK_SERVER_FILES_CONF", s.dbs.file("server-files.conf")) {
         Env().ConnectMode = 1;
         Env().ServerHost = LocalHostAddress;
-        test::runSql(s.catalogue(),
-                     "INSERT INTO SERVERFILE (PATHKEY, PATHNAME, ISDIR) VALUES ('', "
-                     "'D:\\Tolvan\\DATA\\0001\\tlvacc.fdb', 0);"
-                     "UPDATE SERVERFILE SET SHORTNAME = 'D:\\TOLVAN~1' WHERE PATHKEY = 'D:\\TOLVAN';");
+        test::writeBytes(s.dbs.file("server-files.conf"), "# test root\nDataRoot = " + root + "\n");
+        test::writeBytes(root + "/DATA/0001/tlvacc.fdb", "database");
     }
     TDM& dm() { return s.dm(); }
+    std::string at(const std::string& rest) const { return root + rest; }
 };
 
 struct RefusedCase {
@@ -59,26 +64,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerFileOperationRefused,
 
 TEST(ServerFiles, ClientModeAsksTheServerAndDisconnectsAgain) {
     ClientMode c;
-    EXPECT_TRUE(c.dm().FExist("D:\\Tolvan\\DATA\\0001\\tlvacc.fdb", 1));
+    EXPECT_TRUE(c.dm().FExist(c.at("/DATA/0001/tlvacc.fdb"), 1));
     EXPECT_FALSE(c.dm().IBDatabaseDEF.connected());
-    EXPECT_FALSE(c.dm().FExist("d:\\tolvan\\data\\0001", 1)); // a folder is not a file
-    EXPECT_TRUE(c.dm().DExist("d:\\tolvan\\data\\0001", 1));
+    EXPECT_FALSE(c.dm().FExist(c.at("/DATA/0001"), 1)); // a folder is not a file
+    EXPECT_TRUE(c.dm().DExist(c.at("/DATA/0001"), 1));
 
-    ASSERT_TRUE(c.dm().MkDir("D:\\Tolvan\\DATA\\0002", 1));
-    EXPECT_TRUE(c.dm().DExist("D:\\Tolvan\\DATA\\0002", 1));
-    ASSERT_TRUE(c.dm().FCopy("D:\\Tolvan\\DATA\\0001\\tlvacc.fdb", "D:\\Tolvan\\DATA\\0002", 1));
-    EXPECT_TRUE(c.dm().FExist("D:\\Tolvan\\DATA\\0002\\tlvacc.fdb", 1));
-    EXPECT_TRUE(c.dm().FExist("D:\\Tolvan\\DATA\\0001\\tlvacc.fdb", 1));
+    ASSERT_TRUE(c.dm().MkDir(c.at("/DATA/0002"), 1));
+    EXPECT_TRUE(c.dm().DExist(c.at("/DATA/0002"), 1));
+    ASSERT_TRUE(c.dm().FCopy(c.at("/DATA/0001/tlvacc.fdb"), c.at("/DATA/0002"), 1));
+    EXPECT_TRUE(c.dm().FExist(c.at("/DATA/0002/tlvacc.fdb"), 1));
+    EXPECT_TRUE(c.dm().FExist(c.at("/DATA/0001/tlvacc.fdb"), 1));
 
-    ASSERT_TRUE(c.dm().FMove("D:\\Tolvan\\DATA\\0002\\tlvacc.fdb", "D:\\Tolvan\\DATA\\0002\\tlvacc.old", 1));
-    EXPECT_FALSE(c.dm().FExist("D:\\Tolvan\\DATA\\0002\\tlvacc.fdb", 1));
-    EXPECT_TRUE(c.dm().FExist("D:\\Tolvan\\DATA\\0002\\tlvacc.old", 1));
+    ASSERT_TRUE(c.dm().FMove(c.at("/DATA/0002/tlvacc.fdb"), c.at("/DATA/0002/tlvacc.old"), 1));
+    EXPECT_FALSE(c.dm().FExist(c.at("/DATA/0002/tlvacc.fdb"), 1));
+    EXPECT_EQ(test::readBytes(c.at("/DATA/0002/tlvacc.old")), "database");
 
-    ASSERT_TRUE(c.dm().FDel("D:\\Tolvan\\DATA\\0002\\tlvacc.old", 1, false));
-    ASSERT_TRUE(c.dm().RmDir("D:\\Tolvan\\DATA\\0002", 1, false));
-    EXPECT_FALSE(c.dm().DExist("D:\\Tolvan\\DATA\\0002", 1));
-    EXPECT_EQ(c.dm().ServerShortName("D:\\Tolvan\\DATA\\0001\\tlvacc.fdb", 1),
-              "D:\\TOLVAN~1\\DATA\\0001\\tlvacc.fdb");
+    ASSERT_TRUE(c.dm().FDel(c.at("/DATA/0002/tlvacc.old"), 1, false));
+    ASSERT_TRUE(c.dm().RmDir(c.at("/DATA/0002"), 1, false));
+    EXPECT_FALSE(c.dm().DExist(c.at("/DATA/0002"), 1));
+    EXPECT_FALSE(std::filesystem::exists(c.at("/DATA/0002")));
+    // Linux has no short names: the short form is the plain path.
+    EXPECT_EQ(c.dm().ServerShortName(c.at("\\DATA\\0001\\tlvacc.fdb"), 1), c.at("/DATA/0001/tlvacc.fdb"));
     EXPECT_EQ(c.dm().ServerLongToShortFileName(" "), "");
     EXPECT_FALSE(c.dm().IBDatabaseDEF.connected());
     EXPECT_TRUE(c.s.dialogs.messages().empty());
@@ -87,15 +93,30 @@ TEST(ServerFiles, ClientModeAsksTheServerAndDisconnectsAgain) {
 TEST(ServerFiles, ServerMoveKeepsTheSourceWhenTheCopyFails) {
     ClientMode c;
     // A file stands where the target's folder would have to be: the copy fails.
-    EXPECT_FALSE(c.dm().FMove("D:\\Tolvan\\DATA\\0001", "D:\\Tolvan\\DATA\\0001\\tlvacc.fdb\\x", 1));
-    EXPECT_TRUE(c.dm().FExist("D:\\Tolvan\\DATA\\0001\\tlvacc.fdb", 1));
-    EXPECT_TRUE(c.dm().DExist("D:\\Tolvan\\DATA\\0001", 1));
+    EXPECT_FALSE(c.dm().FMove(c.at("/DATA/0001"), c.at("/DATA/0001/tlvacc.fdb/x"), 1));
+    EXPECT_TRUE(c.dm().FExist(c.at("/DATA/0001/tlvacc.fdb"), 1));
+    EXPECT_TRUE(c.dm().DExist(c.at("/DATA/0001"), 1));
+}
+
+TEST(ServerFiles, ServerRefusesPathsOutsideItsDataRoot) {
+    ClientMode c;
+    const std::string outside = c.s.dbs.file("outside.dat");
+    test::writeBytes(outside, "x");
+    EXPECT_FALSE(c.dm().FExist(outside, 1));
+    EXPECT_FALSE(c.dm().FDel(outside, 1, false));
+    EXPECT_FALSE(c.dm().FDel(c.at("/DATA/../../outside.dat"), 1, false));
+    EXPECT_FALSE(c.dm().FCopy(outside, c.at("/DATA"), 1));
+    EXPECT_FALSE(c.dm().RmDir(c.root, 1, false));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(c.at("/DATA/outside.dat")));
+    EXPECT_TRUE(std::filesystem::exists(c.at("/DATA/0001/tlvacc.fdb")));
+    EXPECT_TRUE(c.s.dialogs.messages().empty());
 }
 
 TEST(ServerFiles, ClientModeKeepsAConnectedCatalogueConnected) {
     ClientMode c;
     ASSERT_TRUE(c.dm().fnAccDefConnected({}, true));
-    EXPECT_TRUE(c.dm().FExist("D:\\Tolvan\\DATA\\0001\\tlvacc.fdb", 1));
+    EXPECT_TRUE(c.dm().FExist(c.at("/DATA/0001/tlvacc.fdb"), 1));
     EXPECT_TRUE(c.dm().IBDatabaseDEF.connected());
     EXPECT_FALSE(c.dm().IBTransactionDEF.active());
 }
@@ -103,7 +124,7 @@ TEST(ServerFiles, ClientModeKeepsAConnectedCatalogueConnected) {
 TEST(ServerFiles, ServerFailureIsReportedWithTheModeWord) {
     ClientMode c;
     test::runSql(c.s.catalogue(), "DROP PROCEDURE DIRECTORYTEST;");
-    EXPECT_FALSE(c.dm().DExist("D:\\Tolvan", 1));
+    EXPECT_FALSE(c.dm().DExist(c.root, 1));
     ASSERT_EQ(c.s.dialogs.messages().size(), 1u);
     EXPECT_EQ(c.s.dialogs.messages()[0].text.rfind(
                   "サーバーへのファイル操作(DEXIST)に失敗しました。\r\r[詳細情報]", 0),

@@ -1,13 +1,14 @@
 // morvik-demo: builds a demo installation of the accounting product, or fills a company database with a
 // generated fixed-asset ledger (for benchmarks).
 
-#include "settings/AppInfo.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
+#include "demo/ServerDemo.h"
+#include "settings/AppInfo.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,9 +23,14 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  morvik-demo <folder> [--bin-from <build folder>] [--sql <schema folder>]\n"
+    "              [--server [--server-dir <folder>] [--server-host <host>]]\n"
     "      builds a demo installation in <folder> (which must not exist or be empty); --bin-from copies\n"
     "      morvik-export and morvik-rendo from the build folder into <folder>/bin; --sql names the folder\n"
     "      of the schema scripts (default: the repository's sql folder).\n"
+    "      --server adds the client-mode variant: the catalogue and the data sets copied to a folder of\n"
+    "      the local Firebird server (default /var/lib/firebird/3.0/data/morvik-demo; an earlier copy\n"
+    "      there is replaced), reached as <host> (default localhost), and the local settings' [SERVER]\n"
+    "      section filled.\n"
     "  morvik-demo --ledger <company.fdb> <count> [--seed <n>] [--append | --replace]\n"
     "      writes <count> generated assets into KS_SISAN of a company database, for the fiscal year and\n"
     "      rounding of its ACCDEF1. A table that already holds assets needs --append (keep them) or\n"
@@ -157,17 +163,29 @@ int main(int argc, char** argv) {
         if (args[0] == "--ledger") return runLedger(args);
 
         morvik::demo::DemoOptions options;
+        morvik::demo::ServerDemoOptions serverOptions;
+        bool server = false;
         options.folder = args[0];
         for (std::size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--bin-from" && i + 1 < args.size())
                 options.binFrom = args[++i];
             else if (args[i] == "--sql" && i + 1 < args.size())
                 options.sqlDir = args[++i];
+            else if (args[i] == "--server")
+                server = true;
+            else if (args[i] == "--server-dir" && i + 1 < args.size())
+                serverOptions.serverDir = args[++i];
+            else if (args[i] == "--server-host" && i + 1 < args.size())
+                serverOptions.host = args[++i];
             else
                 return usage();
         }
         const morvik::demo::DemoSummary summary = morvik::demo::BuildDemoInstallation(options);
         std::cout << morvik::demo::FormatSummary(summary);
+        if (server) {
+            const morvik::demo::ServerDemoSummary copy = morvik::demo::AddServerCopy(summary, serverOptions);
+            std::cout << morvik::demo::FormatServerSummary(summary, copy);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "morvik-demo: " << e.what() << "\n";

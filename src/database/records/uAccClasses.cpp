@@ -243,9 +243,13 @@ bool TDataInfomation::ReadIniFile(const std::string& host, const std::string& fo
             rec.Status = 3;
             return false;
         }
-        rec.Status = (database_ && database_->CompanyDataInConnection(host, folder)) ? 2 : 1;
+        const int seen = (database_ && database_->CompanyDataInConnection(host, folder)) ? 2 : 1;
+        rec.Status = seen;
         if (database_ && database_->fnAccDatConnected(host, folder, false)) {
             GetDataInfoRec(rec);
+            // The record is refilled from the database, which knows nothing of its users: a data set that
+            // another client has open stays shown in use.
+            rec.Status = seen;
             database_->AccDatRelease(folder, false, false);
             return true;
         }
