@@ -11,5 +11,7 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev libgl-dev \
   libgtest-dev libgmock-dev googletest \
   fonts-ipafont-gothic \
+  libgif-dev \
+  xvfb xauth \
   >/dev/null
 echo "dependencies installed"

@@ -136,7 +136,11 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
     TFinishResult r;
     r.Outcome = kExportWritten;
     try {
-        r.Outcome = ExportRun(exporter, progress);
+        // The work runs where the progress dialog has it run (the GUI: a worker thread).
+        if (progress)
+            progress->runWork([&] { r.Outcome = ExportRun(exporter, progress); });
+        else
+            r.Outcome = ExportRun(exporter, progress);
     } catch (...) {
         r.Outcome = kExportFailed;
         r.Error = std::current_exception();
