@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/AppUtil.h"
 #include "app/Environment.h"
+#include "app/ProcessRegistry.h"
 #include "app/Startup.h"
 #include "controls/Dialogs.h"
 #include "database/AccQueryFb.h"
@@ -234,6 +235,7 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
 
         ModuleOfRun module;
         TDM& dm = module.dm();
+        InstallModuleHooks(dm);
         Env().AppTitleText = MainTitleText;
 
         // The operator logs in as at the wizard's start, then the operator's settings and the era list.

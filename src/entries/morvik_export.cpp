@@ -5,6 +5,7 @@
 // where every user of the computer could read it.
 #include "app/ExportRun.h"
 #include "controls/Dialogs.h"
+#include "database/DataCheck.h"
 #include "platform/SpecialFolders.h"
 
 #include <cstdio>
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
 
     TextDialogs text;
     setDialogs(&text);
+    // A data set that fails to connect is checked for damage, as in the wizard.
+    DataCheckHook = DefaultDataCheck;
     std::string file;
     const int code = RunBatchExport(options, &file);
     setDialogs(nullptr);
