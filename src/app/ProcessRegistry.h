@@ -60,8 +60,8 @@ void ClearProcessRegistry();
 // window, other values stay-on-top window.
 inline constexpr const char* FormStyleKey = "FormStyle";
 
-inline constexpr const char* MsgNoProcessInterface =
-    "処理を起動するためのインターフェースが実装されていません。\rライブラリのロードに失敗した可能性があります。";
+inline constexpr const char* MsgNoProcessInterface = "処理を起動するためのインターフェースが実装されていませ"
+                                                     "ん。\rライブラリのロードに失敗した可能性があります。";
 
 // The parameter text split into lines: "\r\n", "\r" and "\n" each end a line; a text ending with a line
 // break has no empty last line.
@@ -74,7 +74,8 @@ std::vector<std::string> SplitParamLines(const std::string& text);
 int LaunchProcess(const std::string& processName, int modal, const std::string& params);
 
 // Framework hooks; empty when no host has installed them.
-using TProcessLaunchHook = std::function<int(const std::string& processName, int modal, const std::string& params)>;
+using TProcessLaunchHook =
+    std::function<int(const std::string& processName, int modal, const std::string& params)>;
 using TMenuCallbackHook = std::function<int(int command, const std::string& text)>;
 extern TProcessLaunchHook ProcessLaunchHook;
 extern TMenuCallbackHook MenuCallbackHook;
