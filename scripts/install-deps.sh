@@ -10,7 +10,7 @@ apt-get install -y -qq --no-install-recommends \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common \
   qt6-base-dev libgl-dev \
   libgtest-dev libgmock-dev googletest \
-  fonts-ipafont-gothic \
+  fonts-ipafont-gothic qt6-translations-l10n \
   libgif-dev \
   xvfb xauth \
   >/dev/null

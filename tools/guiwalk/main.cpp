@@ -8,14 +8,16 @@
 // confirms the final message. Unexpected message boxes are printed and answered with their first button.
 //
 //   morvik-guiwalk --operator <code> --password-file <file> --data <folder> [--out <file>]
-//                  [--screens <folder>] [--times] [--cancel] [-- <launch argument>]
+//                  [--screens <folder> [--screens-prefix <text>]] [--times] [--cancel]
+//                  [-- <launch argument>]
 //
 // Everything after "--" is handed to the wizard as its command line. Printed on standard output, one line
 // each: "login", "selection <parameter lines joined by ,>", "rows <name=value;...>", "summary <lines joined
 // by |>", "message <kind> <text>" for each message box, "closed <outcome>"; with --times the figures
 // "time login-shown <ms>" (from MORVIK_BENCH_T0, a CLOCK_MONOTONIC time in nanoseconds when set, else from
 // the start of main) and "time finish-to-close <ms>". With --screens every page and dialog is saved as a PNG
-// picture in that folder. The exit status is the wizard's.
+// picture in that folder. The exit status is the wizard's; 3 when the walk did not end within --timeout
+// seconds (default 120).
 
 #include "app/Environment.h"
 #include "app/ProcessRegistry.h"
@@ -37,6 +39,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -46,6 +49,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,8 +68,10 @@ struct Options {
     std::string data;
     std::string out;
     std::string screens;
+    std::string screensPrefix;
     bool times = false;
     bool cancel = false;
+    int timeoutSeconds = 120;
     std::vector<std::string> wizardArgs;
 };
 Options options;
@@ -124,7 +130,8 @@ void savePicture(QWidget* w, const QString& name) {
     p.drawText(QRect(10, 0, shot.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
     p.end();
     const QString file =
-        QDir(QString::fromStdString(options.screens)).filePath(name + QStringLiteral(".png"));
+        QDir(QString::fromStdString(options.screens))
+            .filePath(QString::fromStdString(options.screensPrefix) + name + QStringLiteral(".png"));
     if (!shot.save(file))
         std::fprintf(stderr, "morvik-guiwalk: cannot write %s\n", file.toLocal8Bit().constData());
 }
@@ -137,6 +144,14 @@ public:
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start();
+        // A walk that hangs says where and ends, instead of blocking a test or a script.
+        QTimer::singleShot(options.timeoutSeconds * 1000, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            say("timeout at step " + std::to_string(static_cast<int>(step_)) + " on " +
+                form_.Wizard1->activePage().toStdString() +
+                (modal ? std::string(" under ") + modal->metaObject()->className() : ""));
+            std::_Exit(3);
+        });
     }
 
 private:
@@ -155,10 +170,10 @@ private:
 
     // Runs `action` from the event loop, after this poll has returned (a click may open a modal loop).
     void later(std::function<void()> action) {
-        busy_ = true;
+        ++busy_;
         QTimer::singleShot(0, this, [this, action] {
             action();
-            busy_ = false;
+            --busy_;
         });
     }
     void click(QPushButton* b) {
@@ -218,7 +233,10 @@ private:
         }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             say("message " + box->windowTitle().toStdString() + " " + oneLine(box->text()));
-            if (step_ == Step::Page2Warning) picture(box, "05b-warning-no-selection");
+            if (warningExpected_) {
+                warningExpected_ = false;
+                picture(box, "05b-warning-no-selection");
+            }
             if (step_ == Step::Cancelling) {
                 picture(box, "13-cancel-question");
                 QAbstractButton* no = nullptr;
@@ -297,6 +315,7 @@ private:
             if (page != QStringLiteral("page2")) return;
             picture(&form_, "05-page2-before-selection");
             step_ = Step::Page2Select;
+            warningExpected_ = true;
             click(form_.Button2); // Next before a selection: the warning
             return;
         case Step::Page2Select:
@@ -360,14 +379,16 @@ private:
     TForm1& form_;
     QTimer timer_;
     Step step_ = Step::Login;
-    bool busy_ = false;
-    QWidget* handledModal_ = nullptr;
+    int busy_ = 0; // actions started and not yet returned (an action may open a modal loop that runs another)
+    // The modal window answered last; a window at the same address later is another one.
+    QPointer<QWidget> handledModal_;
     double loginShownAt_ = 0;
     double finishPressedAt_ = 0;
     bool settingsShown_ = false;
     bool noticeShown_ = false;
     bool saveShown_ = false;
     bool cancelAsked_ = false;
+    bool warningExpected_ = false;
     std::set<std::string> pictured_;
 };
 
@@ -386,7 +407,8 @@ private:
 
 const char* const kUsage =
     "usage: morvik-guiwalk --operator <code> --password-file <file> --data <folder> [--out <file>]\n"
-    "                      [--screens <folder>] [--times] [--cancel] [-- <launch argument>]\n";
+    "                      [--screens <folder> [--screens-prefix <text>]] [--times] [--cancel]\n"
+    "                      [-- <launch argument>]\n";
 
 int usage(const std::string& what) {
     std::fprintf(stderr, "morvik-guiwalk: %s\n%s", what.c_str(), kUsage);
@@ -422,11 +444,17 @@ int main(int argc, char** argv) {
             ok = value(options.out);
         else if (a == "--screens")
             ok = value(options.screens);
+        else if (a == "--screens-prefix")
+            ok = value(options.screensPrefix);
         else if (a == "--times")
             options.times = true;
         else if (a == "--cancel")
             options.cancel = true;
-        else
+        else if (a == "--timeout") {
+            std::string t;
+            ok = value(t);
+            options.timeoutSeconds = std::max(1, std::atoi(t.c_str()));
+        } else
             return usage("unknown argument " + a);
         if (!ok) return usage(a + " needs a value");
     }

@@ -4,6 +4,7 @@
 #include "app/WizardCore.h"
 #include "app/forms/MainForm.h"
 #include "controls/forms/Fonts.h"
+#include "controls/forms/Language.h"
 #include "controls/forms/QtDialogs.h"
 #include "database/DataModule.h"
 #include "database/ErrorLog.h"
@@ -40,6 +41,7 @@ constexpr int StoppedAtStart = 2;
 int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
     QApplication app(argc, argv);
     InstallJapaneseFonts(12);
+    InstallJapaneseTranslations(app);
     QtDialogs qtDialogs;
     RunState state(qtDialogs);
 
