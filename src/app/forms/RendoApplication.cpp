@@ -39,7 +39,10 @@ constexpr int StoppedAtStart = 2;
 } // namespace
 
 int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
-    QApplication app(argc, argv);
+    // The program's own application object; a caller that made one already (a test) keeps it.
+    std::unique_ptr<QApplication> ownApp;
+    if (!QApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+    QApplication& app = *qApp;
     InstallJapaneseFonts(12);
     InstallJapaneseTranslations(app);
     QtDialogs qtDialogs;
@@ -80,7 +83,7 @@ int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
         QCoreApplication::processEvents();
         QApplication::restoreOverrideCursor();
         form.show();
-        app.exec();
+        QApplication::exec();
         qtDialogs.setOwner(nullptr);
         // The form's destruction writes the link settings and posts the outcome.
     }

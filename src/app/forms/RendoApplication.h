@@ -14,8 +14,8 @@ struct TRendoHooks {
     std::function<void(TForm1&)> mainFormReady;
 };
 
-// Runs the program with its command line. Returns the exit status: the outcome code of the run (0 file
-// created, 1 cancelled, 2 failed or stopped at start-up).
+// Runs the program with its command line (an application object that exists already is used). Returns the
+// exit status: the outcome code of the run (0 file created, 1 cancelled, 2 failed or stopped at start-up).
 int RunRendo(int argc, char** argv, const TRendoHooks& hooks = {});
 
 } // namespace morvik
