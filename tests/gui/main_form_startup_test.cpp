@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "app/forms/RendoApplication.h"
 #include "controls/forms/QtDialogs.h"
+#include "database/Gengo.h"
 #include "depreciation/hj19.h"
 #include "platform/NamedMutex.h"
 
@@ -167,6 +168,36 @@ TEST(MainFormLaunch, StandAloneRunShowsFourPagesAndProposesTheLastFile) {
     EXPECT_EQ(w.form->btnCancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
     EXPECT_EQ(QFontInfo(w.form->font()).pixelSize(), 13);
     EXPECT_EQ(QFontInfo(w.form->Memo5b->font()).family(), QStringLiteral("IPAGothic"));
+}
+
+TEST(MainFormLaunch, ACancelledLoginEndsTheRunAndTheLaunchingWindowIsToldTwo) {
+    WizardSandbox s;
+    platform::WindowChannelListener window(kWindow);
+    WizardForm w(s, {kArgument});
+    ASSERT_EQ(w.created, TFormCreateResult::Created);
+    w.form->Login = [] { return false; };
+    ASSERT_TRUE(w.show());
+    EXPECT_TRUE(w.terminated) << "the program ends";
+    EXPECT_FALSE(DM().IBDatabaseDEF.connected());
+    EXPECT_EQ(Env().AppTitleText, "Morvik連動コンポーネント");
+    w.destroy();
+    EXPECT_EQ(received(window),
+              (std::vector<std::string>{"ENABLE 0", "FOREGROUND", "ENABLE 1", "POST 32769 5 2"}));
+}
+
+TEST(MainFormLaunch, ASuccessfulFirstShowingReadsTheOperatorsSettingsAndStays) {
+    WizardSandbox s;
+    WizardForm w(s);
+    ASSERT_TRUE(w.show());
+    EXPECT_FALSE(w.terminated);
+    EXPECT_TRUE(w.core->FLoggedIn);
+    EXPECT_FALSE(EraList().empty()) << "the era list is loaded";
+    EXPECT_EQ(w.page(), QStringLiteral("page1"));
+    // The window's close box: cancelled, and the login entry goes with the connections.
+    w.form->close();
+    EXPECT_EQ(w.core->FResultCode, 1);
+    EXPECT_FALSE(w.core->FLoggedIn);
+    EXPECT_FALSE(DM().IBDatabaseDEF.connected());
 }
 
 // The programs of the product that refuse a start, by their single-instance names; the first that exists
