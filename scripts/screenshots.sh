@@ -25,12 +25,15 @@ rm -f docs/screens/*.png
 data="$MORVIK_COMMON_APPDATA/TolvanZaimu/data/0001"
 walk=("$work/demo/bin/morvik-guiwalk" --operator 10 --password-file "$work/password" --data "$data")
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+# A Japanese desktop: Qt's own texts and the dates of the file dialog in Japanese. The walker's scratch files
+# go into the work folder.
+export LANG=ja_JP.UTF-8 TMPDIR="$work"
 
 echo "Walking the wizard started directly ..."
 env -u QT_QPA_PLATFORM "${xvfb[@]}" "${walk[@]}" --out "$work/demo/out/rc25.xml" --screens docs/screens >/dev/null
 echo "Walking the wizard started by the tax-return product ..."
 env -u QT_QPA_PLATFORM "${xvfb[@]}" "${walk[@]}" --screens docs/screens --screens-prefix launched- \
-  -- "0,0,0,$work/demo/out/launched.xml" >/dev/null || true
+  -- "1,32769,1,$work/demo/out/launched.xml" >/dev/null
 # Of the launched run only the pages that differ are kept.
 find docs/screens -name 'launched-*' ! -name 'launched-04-*' ! -name 'launched-10-*' -delete
 ls docs/screens

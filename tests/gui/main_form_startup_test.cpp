@@ -14,6 +14,7 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <ostream>
 
 namespace morvik::test {
 namespace {
@@ -30,6 +31,10 @@ struct StartCase {
     TFormCreateResult result;
     std::vector<std::string> launchingWindow; // what the launching window receives, to the form's end
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MainFormStartup : public ::testing::TestWithParam<StartCase> {};
 
@@ -64,7 +69,7 @@ std::vector<std::string> posted2() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MainFormStartup,
+    Start, MainFormStartup,
     ::testing::Values(
         StartCase{"StandAloneStarts", {}, sandboxAppInfo(), "9.3.1", "", TFormCreateResult::Created, {}},
         StartCase{"MinimumVersionStarts", {}, sandboxAppInfo(), "9.0.0", "", TFormCreateResult::Created, {}},

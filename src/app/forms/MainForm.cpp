@@ -19,8 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include <exception>
 
@@ -347,6 +349,11 @@ void TForm1::BitBtn4aClick() {
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters(SaveDialogFilters());
     dlg.setDefaultSuffix(QStringLiteral("xml"));
+    // Wide enough for the Japanese texts of the side bar and the dates of the file list.
+    dlg.resize(780, 480);
+    if (auto* splitter = dlg.findChild<QSplitter*>(QStringLiteral("splitter"))) splitter->setSizes({170, 610});
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView")))
+        tree->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     const QString current = Edit4a->text();
     if (!current.isEmpty() && QFileInfo(current).isFile())
         dlg.selectFile(current);

@@ -312,6 +312,9 @@ QtDialogs::~QtDialogs() {
 }
 
 QWidget* QtDialogs::boxParent() const {
+    // Over the dialog the user is working in (the login, the settings), else over the main window.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible() && modal->isEnabled())
+        return modal;
     if (owner_ && owner_->isEnabled()) return owner_;
     // A box whose parent is disabled would be disabled with it: it stands over the progress dialog instead.
     for (QWidget* w : QApplication::topLevelWidgets())

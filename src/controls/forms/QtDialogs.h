@@ -64,8 +64,8 @@ public:
     void setBusyCursor(bool busy) override;
     bool busyCursor() const override { return busy_; }
 
-    // The window a message box or notice stands over: the owner while it is enabled, else a progress
-    // dialog that is showing, else none.
+    // The window a message box or notice stands over: the modal dialog the user works in, else the owner
+    // while it is enabled, else a progress dialog that is showing, else none.
     QWidget* boxParent() const;
 
 private:
