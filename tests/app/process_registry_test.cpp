@@ -72,8 +72,8 @@ TEST_F(ProcessRegistryTest, ModalLaunchHandsTheLinesWithFormStyle2AndReturnsTheM
     const int r = LaunchProcess("SzDataSenkaku", 1,
                                 "SyoriType=3\rJyokenSet=1\rDataType=-13\rCodeType=0\rDataVerMajor=9");
     EXPECT_EQ(r, 2);
-    EXPECT_EQ(seen.params, (std::vector<std::string>{"SyoriType=3", "JyokenSet=1", "DataType=-13", "CodeType=0",
-                                                     "DataVerMajor=9", "FormStyle=2"}));
+    EXPECT_EQ(seen.params, (std::vector<std::string>{"SyoriType=3", "JyokenSet=1", "DataType=-13",
+                                                     "CodeType=0", "DataVerMajor=9", "FormStyle=2"}));
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.alive, 0) << "a modal form is gone when the launch returns";
     EXPECT_EQ(seen.nestedLaunch, -1) << "a launch inside a launched form is refused";
@@ -117,7 +117,8 @@ TEST_F(ProcessRegistryTest, AClassRegisteredTwiceKeepsItsFirstName) {
     RegisterProcessClass<OtherForm>("Second");
     EXPECT_NE(CreateProcessForm("First"), nullptr);
     auto second = CreateProcessForm("Second");
-    EXPECT_NE(dynamic_cast<OtherForm*>(second.get()), nullptr) << "the second name belongs to the other class";
+    EXPECT_NE(dynamic_cast<OtherForm*>(second.get()), nullptr)
+        << "the second name belongs to the other class";
 }
 
 TEST_F(ProcessRegistryTest, ALaunchIsRefusedWhileTheHourglassShows) {

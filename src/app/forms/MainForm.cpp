@@ -351,7 +351,8 @@ void TForm1::BitBtn4aClick() {
     dlg.setDefaultSuffix(QStringLiteral("xml"));
     // Wide enough for the Japanese texts of the side bar and the dates of the file list.
     dlg.resize(780, 480);
-    if (auto* splitter = dlg.findChild<QSplitter*>(QStringLiteral("splitter"))) splitter->setSizes({170, 610});
+    if (auto* splitter = dlg.findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({170, 610});
     if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView")))
         tree->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     const QString current = Edit4a->text();
