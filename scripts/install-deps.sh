@@ -19,6 +19,8 @@ apt-get install -y -qq --no-install-recommends \
   firebird3.0-server procps \
   qt6-base-dev libgl-dev \
   libgtest-dev libgmock-dev googletest \
-  fonts-ipafont-gothic \
+  fonts-ipafont-gothic qt6-translations-l10n \
+  libgif-dev \
+  xvfb xauth \
   >/dev/null
 echo "dependencies installed"

@@ -1,5 +1,6 @@
 #include "app/ExportRun.h"
 
+#include "app/ProcessRegistry.h"
 #include "app/Startup.h"
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
@@ -137,7 +138,11 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
     TFinishResult r;
     r.Outcome = kExportWritten;
     try {
-        r.Outcome = ExportRun(exporter, progress);
+        // The work runs where the progress dialog has it run (the GUI: a worker thread).
+        if (progress)
+            progress->runWork([&] { r.Outcome = ExportRun(exporter, progress); });
+        else
+            r.Outcome = ExportRun(exporter, progress);
     } catch (...) {
         r.Outcome = kExportFailed;
         r.Error = std::current_exception();
@@ -233,6 +238,7 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
 
         ModuleOfRun module;
         TDM& dm = module.dm();
+        InstallModuleHooks(dm);
         Env().AppTitleText = MainTitleText;
 
         // The operator logs in as at the wizard's start, then the operator's settings and the era list.

@@ -51,7 +51,8 @@ struct TFinishResult {
     std::exception_ptr Error; // an exception the run did not handle; its own message is still to be shown
 };
 
-// Finish once the progress dialog is showing: runs ExportRun; then, however it ended, closes `progress`,
+// Finish once the progress dialog is showing: runs ExportRun (as the progress dialog's work, see
+// ProgressDialog::runWork); then, however it ended, closes `progress`,
 // turns the busy cursor off and reports: the information "中間ファイルが作成されました。\r" after a written
 // file in a stand-alone run (nothing in a launched run), the error "中間ファイルの作成に失敗しました。\r"
 // after an exporter error or any other exception. Such an exception is handed back in Error for the

@@ -5,6 +5,7 @@
 // where every user of the computer could read it.
 #include "app/ExportRun.h"
 #include "database/module/AppState.h"
+#include "database/module/DataCheck.h"
 #include "platform/SpecialFolders.h"
 #include "settings/Dialogs.h"
 
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
     TextDialogs text;
     AppState& state = AppState::create();
     state.setDialogs(&text);
+    // A data set that fails to connect is checked for damage, as in the wizard.
+    state.dataCheck.hook = DefaultDataCheck;
     std::string file;
     const int code = RunBatchExport(options, &file);
     AppState::destroy();

@@ -3,6 +3,7 @@
 // The GUI installs a Qt implementation, the batch entry a text one, tests a recording one.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,10 @@ public:
     virtual void setAnimeActive(bool active) = 0;
     virtual bool cancelled() const = 0;
     virtual void close() = 0;
+    // Runs long work while the dialog shows. The GUI runs it on a worker thread and keeps the dialog
+    // painted and animated meanwhile; whatever the work shows goes through the dialog seam. An exception of
+    // the work is raised again to the caller. Here it simply runs.
+    virtual void runWork(const std::function<void()>& work) { work(); }
 };
 
 class Dialogs {

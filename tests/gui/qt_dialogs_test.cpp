@@ -1,5 +1,6 @@
 // What the user sees of the message boxes, the notice dialog and the progress dialog.
 #include "../support/TempDir.h"
+#include "GuiTestUtil.h"
 #include "controls/forms/QtDialogs.h"
 
 #include <QApplication>
@@ -13,38 +14,9 @@
 
 using namespace morvik;
 
-namespace {
-
-// Runs `inspect` on the modal dialog as soon as it is open; `inspect` closes it with a button, and a
-// dialog left open (a failed assertion) is closed here so that the test ends.
-void whenModalOpens(std::function<void(QWidget*)> inspect) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            inspect(w);
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-        }
-    });
-    timer->start();
-}
-
-QStringList visibleButtons(QWidget* w) {
-    QStringList texts;
-    for (auto* b : w->findChildren<QPushButton*>())
-        if (b->isVisible()) texts << b->text();
-    return texts;
-}
-
-QPushButton* buttonNamed(QWidget* w, const QString& text) {
-    for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-} // namespace
+using test::buttonNamed;
+using test::visibleButtons;
+using test::whenModalOpens;
 
 TEST(QtMessage, ShowsTheTextWithLineBreaksAndTheButtons) {
     QtDialogs dialogs;

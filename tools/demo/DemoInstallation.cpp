@@ -548,6 +548,10 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
         fs::copy_file(from, to, fs::copy_options::overwrite_existing);
         s.copiedExecutables.push_back(to.string());
     }
+    // The progress clip the wizard plays, made by the build beside the executables.
+    if (!options.binFrom.empty() && fs::is_regular_file(fs::path(options.binFrom) / "progress.gif"))
+        fs::copy_file(fs::path(options.binFrom) / "progress.gif", fs::path(s.binDir) / "progress.gif",
+                      fs::copy_options::overwrite_existing);
 
     // --- The registry store: the installed accounting product, this generation and the one before.
     writeWindowsText(s.registryFile,

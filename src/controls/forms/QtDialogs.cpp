@@ -1,20 +1,16 @@
 #include "controls/forms/QtDialogs.h"
 
+#include "controls/forms/GuiThread.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMovie>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -109,16 +105,6 @@ int px(double scale, int v) {
 QString linkHtml(const QString& text, const QString& target, const char* colour) {
     return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
         .arg(target.toHtmlEscaped(), QLatin1String(colour), text.toHtmlEscaped());
-}
-
-// Lets the window system paint what was just shown or changed: pending events run for `ms` milliseconds.
-void letPaint(int ms) {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
-        if (t.elapsed() < ms) QThread::msleep(1);
-    } while (t.elapsed() < ms);
 }
 
 } // namespace
@@ -263,168 +249,58 @@ void TMessageBox2::keyPressEvent(QKeyEvent* e) {
 
 // -------------------------------------------------------------------------------------------- progress
 
-TxProgressForm::TxProgressForm(const QString& caption, const QString& info, const QString& aviFile,
-                               bool cancelButton)
-    : QDialog(nullptr) {
-    // No border icons: the work ends the dialog, not the user.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(caption);
-    const double s = dpiScale(this);
-    const int clientW = px(s, 380), clientH = px(s, 100);
-    setFixedSize(clientW, clientH);
-
-    anime_ = new QLabel(this);
-    anime_->setObjectName(QStringLiteral("Animate1"));
-    anime_->setGeometry(px(s, 20), px(s, 16), px(s, 32), px(s, 32));
-    anime_->setAlignment(Qt::AlignCenter);
-
-    info_ = new QLabel(this);
-    info_->setObjectName(QStringLiteral("InfoLabel"));
-    info_->setTextFormat(Qt::PlainText);
-    info_->setText(info);
-    info_->setGeometry(px(s, 60), px(s, 24), px(s, 300), info_->fontMetrics().height());
-
-    if (cancelButton) {
-        cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
-        cancel_->setObjectName(QStringLiteral("CancelButton"));
-        cancel_->setGeometry(px(s, 152), px(s, 67), px(s, 76), px(s, 23));
-        connect(cancel_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
-    } else {
-        info_->move(info_->x(), clientH / 2 - px(s, 8));
-        anime_->move(anime_->x(), clientH / 2 - px(s, 20));
-    }
-
-    // The named clip when Qt can play it, else an animated GIF of the same name beside it, else nothing.
-    if (!aviFile.isEmpty() && QFileInfo::exists(aviFile)) {
-        QStringList candidates{aviFile};
-        const QFileInfo fi(aviFile);
-        candidates << fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".gif");
-        for (const QString& f : candidates) {
-            if (!QFileInfo::exists(f)) continue;
-            auto* m = new QMovie(f, QByteArray(), this);
-            if (m->isValid()) {
-                movie_ = m;
-                movieFile_ = f;
-                break;
-            }
-            delete m;
-        }
-    }
-    if (movie_) {
-        movie_->setScaledSize(anime_->size());
-        anime_->setMovie(movie_);
-    }
-}
-
-TxProgressForm::~TxProgressForm() = default;
-
-void TxProgressForm::setInfo(const QString& info) {
-    info_->setText(info);
-    info_->repaint();
-}
-
-void TxProgressForm::setAnimeActive(bool active) {
-    if (!movie_) return;
-    if (active)
-        movie_->start();
-    else
-        movie_->stop();
-}
-
-bool TxProgressForm::animeActive() const {
-    return movie_ && movie_->state() == QMovie::Running;
-}
-
-void TxProgressForm::keyPressEvent(QKeyEvent* e) {
-    // Escape must not close a dialog that stands for work in progress.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void TxProgressForm::closeEvent(QCloseEvent* e) {
-    e->ignore();
-}
-
 namespace {
 
+// One showing of the progress dialog for the core. Each call runs on the user-interface thread, whichever
+// thread makes it.
 class QtProgress final : public ProgressDialog {
 public:
     explicit QtProgress(QWidget* owner) : owner_(owner) {}
-    ~QtProgress() override { close(); }
+    ~QtProgress() override {
+        onGuiThread([this] { dialog_.reset(); });
+    }
 
     void setCaption(const std::string& caption) override {
-        caption_ = QString::fromStdString(caption);
-        if (form_) form_->setCaptionText(caption_);
+        onGuiThread([&] { dialog().setCaption(QString::fromStdString(caption)); });
     }
     void setInfoLabel(const std::string& text) override {
-        info_ = toDisplayText(text);
-        if (form_) {
-            form_->setInfo(info_);
-            letPaint(1);
-        }
+        onGuiThread([&] { dialog().setInfoLabel(toDisplayText(text)); });
     }
-    void setAviFile(const std::string& path) override { avi_ = QString::fromStdString(path); }
-    void setCancelBtnShow(bool show) override { cancelShow_ = show; }
-
+    void setAviFile(const std::string& path) override {
+        onGuiThread([&] { dialog().setAviFile(QString::fromStdString(path)); });
+    }
+    void setCancelBtnShow(bool show) override {
+        onGuiThread([&] { dialog().setCancelBtnShow(show); });
+    }
     void show() override {
-        close();
-        form_ = new TxProgressForm(caption_, info_, avi_, cancelShow_);
-        if (owner_) {
-            QWidget* top = owner_->window();
-            const QRect r = top->frameGeometry();
-            if (r.isValid() && !r.isEmpty()) {
-                form_->move(r.x() + (r.width() - form_->width()) / 2,
-                            r.y() + (r.height() - form_->height()) / 2);
-            } else {
-                centreOnScreen();
-                form_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            }
-            disabledOwner_ = top;
-            top->setEnabled(false);
-        } else {
-            centreOnScreen();
-            form_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        }
-        form_->show();
-        form_->raise();
-        form_->setAnimeActive(true);
-        letPaint(50);
+        onGuiThread([this] { dialog().Show(owner_); });
     }
     void setAnimeActive(bool active) override {
-        if (form_) form_->setAnimeActive(active);
+        onGuiThread([&] { dialog().setAnimeActive(active); });
     }
     bool cancelled() const override {
-        if (!form_) return false;
-        // The caller asks between steps of its work; a click waiting in the queue must count.
-        QCoreApplication::processEvents();
-        return form_ && form_->cancelled();
+        return onGuiThread([this] {
+            if (!dialog_ || !dialog_->Shown()) return false;
+            // The caller asks between steps of its work; a click waiting in the queue must count.
+            QCoreApplication::processEvents();
+            return dialog_ && dialog_->Cancelled();
+        });
     }
     void close() override {
-        if (disabledOwner_) disabledOwner_->setEnabled(true);
-        disabledOwner_.clear();
-        if (form_) {
-            form_->hide();
-            delete form_.data();
-        }
-        form_.clear();
+        onGuiThread([this] {
+            if (dialog_) dialog_->Close();
+        });
     }
+    void runWork(const std::function<void()>& work) override { runOffGuiThread(work); }
 
 private:
-    void centreOnScreen() {
-        if (QScreen* sc = QGuiApplication::primaryScreen()) {
-            const QRect g = sc->availableGeometry();
-            form_->move(g.x() + (g.width() - form_->width()) / 2, g.y() + (g.height() - form_->height()) / 2);
-        }
+    TxAnimeProgressDialog& dialog() {
+        if (!dialog_) dialog_ = std::make_unique<TxAnimeProgressDialog>();
+        return *dialog_;
     }
 
     QPointer<QWidget> owner_;
-    QPointer<QWidget> disabledOwner_;
-    QPointer<TxProgressForm> form_;
-    QString caption_, info_, avi_;
-    bool cancelShow_ = true;
+    std::unique_ptr<TxAnimeProgressDialog> dialog_;
 };
 
 } // namespace
@@ -435,8 +311,23 @@ QtDialogs::~QtDialogs() {
     if (busy_) QApplication::restoreOverrideCursor();
 }
 
+QWidget* QtDialogs::boxParent() const {
+    // Over the dialog the user is working in (the login, the settings), else over the main window.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible() && modal->isEnabled())
+        return modal;
+    if (owner_ && owner_->isEnabled()) return owner_;
+    // A box whose parent is disabled would be disabled with it: it stands over the progress dialog instead.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TxProgressForm*>(w); f && f->isVisible() && f->isEnabled()) return f;
+    return nullptr;
+}
+
 MsgResult QtDialogs::message(MsgKind kind, const std::string& text, MsgButtons buttons) {
-    QMessageBox box(owner_);
+    return onGuiThread([&] { return showMessage(kind, text, buttons); });
+}
+
+MsgResult QtDialogs::showMessage(MsgKind kind, const std::string& text, MsgButtons buttons) {
+    QMessageBox box(boxParent());
     box.setIcon(kindIcon(kind));
     box.setWindowTitle(kindTitle(kind));
     // Paths and names in messages must show as written, never as markup.
@@ -451,25 +342,40 @@ MsgResult QtDialogs::message(MsgKind kind, const std::string& text, MsgButtons b
         if (map.size() == 1) box.setDefaultButton(b);
         if (negative || buttons == MsgButtons::Ok || buttons == MsgButtons::Yes) box.setEscapeButton(b);
     }
+    // The hourglass of a running operation must not hide the pointer over the question.
+    const bool busy = busy_;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
+    if (busy) QApplication::restoreOverrideCursor();
     for (const auto& [b, r] : map)
         if (box.clickedButton() == b) return r;
     return MsgResult::None;
 }
 
 MsgResult QtDialogs::notice(TMessage2InfoRec& rec) {
-    TMessageBox2 dlg(owner_);
+    return onGuiThread([&] { return showNotice(rec); });
+}
+
+MsgResult QtDialogs::showNotice(TMessage2InfoRec& rec) {
+    TMessageBox2 dlg(boxParent());
     dlg.apply(rec);
+    const bool busy = busy_;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
     dlg.exec();
+    if (busy) QApplication::restoreOverrideCursor();
     rec.agreementResult = dlg.agreementChecked();
     return dlg.modalResult();
 }
 
 std::unique_ptr<ProgressDialog> QtDialogs::progress() {
-    return std::make_unique<QtProgress>(owner_);
+    return onGuiThread([this] { return std::unique_ptr<ProgressDialog>(new QtProgress(owner_)); });
 }
 
 void QtDialogs::setBusyCursor(bool busy) {
+    onGuiThread([&] { applyBusyCursor(busy); });
+}
+
+void QtDialogs::applyBusyCursor(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
     if (busy)

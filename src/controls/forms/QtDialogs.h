@@ -1,17 +1,20 @@
 #pragma once
 // The Qt side of the dialog seam: message boxes, the notice dialog (TMessageBox2) and the animated progress
-// dialog (TxAnimeProgressDialog's window, TxProgressForm).
+// dialog (TxAnimeProgressDialog). Every call may come from a worker thread: it is then handed to the
+// user-interface thread, which shows the dialog, and the worker waits for the answer. The progress dialog
+// runs long work on a worker thread while the dialog stays painted and animated.
 
+#include "controls/forms/xAnimeProgressDialog.h"
 #include "settings/Dialogs.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
-class QMovie;
 class QPushButton;
 
 namespace morvik {
@@ -46,40 +49,10 @@ private:
     std::array<QString, 10> lineTexts_;
 };
 
-// The progress window: caption, animation, information line and optional Cancel button.
-class TxProgressForm : public QDialog {
-    Q_OBJECT
-public:
-    TxProgressForm(const QString& caption, const QString& info, const QString& aviFile, bool cancelButton);
-    ~TxProgressForm() override;
-    void setInfo(const QString& info);
-    void setCaptionText(const QString& caption) { setWindowTitle(caption); }
-    void setAnimeActive(bool active);
-    bool animeActive() const;
-    bool cancelled() const { return cancelled_; }
-    // The file actually played, empty when there is no animation.
-    QString animationFile() const { return movieFile_; }
-    QLabel* infoLabel() const { return info_; }
-    QLabel* animationLabel() const { return anime_; }
-    QPushButton* cancelButton() const { return cancel_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    QLabel* anime_ = nullptr;
-    QLabel* info_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QMovie* movie_ = nullptr;
-    QString movieFile_;
-    bool cancelled_ = false;
-};
-
 class QtDialogs final : public Dialogs {
 public:
     // `owner`: the main window, parent of the message boxes and notices and disabled while a progress
-    // dialog is shown. May be set later.
+    // dialog is shown (a box asked meanwhile stands over the progress dialog). May be set later.
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     ~QtDialogs() override;
     void setOwner(QWidget* owner) { owner_ = owner; }
@@ -91,7 +64,15 @@ public:
     void setBusyCursor(bool busy) override;
     bool busyCursor() const override { return busy_; }
 
+    // The window a message box or notice stands over: the modal dialog the user works in, else the owner
+    // while it is enabled, else a progress dialog that is showing, else none.
+    QWidget* boxParent() const;
+
 private:
+    MsgResult showMessage(MsgKind kind, const std::string& text, MsgButtons buttons);
+    MsgResult showNotice(TMessage2InfoRec& rec);
+    void applyBusyCursor(bool busy);
+
     QPointer<QWidget> owner_;
     bool busy_ = false;
 };

@@ -1,11 +1,11 @@
 #pragma once
 // The one owner of the process-wide values: the environment, the application record, the dialog seam and
 // the error log's state (its CoreState base, which the lower layers read), and the database module, the
-// open company's information, the operator's settings, the era list, the login's values and the data
-// check. Exactly one exists at a time. An entry creates it first thing with AppState::create(); the test
-// runner makes a fresh one for every test with AppState::resetForTest(). Forms and the run receive it (or
-// the parts they need) instead of reaching into globals; the accessors below are thin forwarders for the
-// code that reads one value.
+// open company's information, the operator's settings, the era list, the login's values, the data
+// check and the framework's hooks. Exactly one exists at a time. An entry creates it first thing with
+// AppState::create(); the test runner makes a fresh one for every test with AppState::resetForTest(). Forms
+// and the run receive it (or the parts they need) instead of reaching into globals; the accessors below are
+// thin forwarders for the code that reads one value.
 
 #include "database/module/DataCheck.h"
 #include "database/module/DataModule.h"
@@ -14,6 +14,7 @@
 #include "database/records/SysRegSettings.h"
 #include "settings/CoreState.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,16 @@ struct TLogonValues {
     bool MyNumberAdmin = false;  // OPERATOR.MYNUMBER_ADM = 1
     bool OfficeOperator = false; // OPERATOR.JIMUSHO = 1
     std::string ServerWorkDir;   // client mode: the server temporary folder; empty in stand-alone mode
+};
+
+// The framework's hooks (empty until a host installs them): the process launcher, which starts a registered
+// process by name, and the menu's callback.
+using TProcessLaunchHook =
+    std::function<int(const std::string& processName, int modal, const std::string& params)>;
+using TMenuCallbackHook = std::function<int(int command, const std::string& text)>;
+struct TFrameworkHooks {
+    TProcessLaunchHook ProcessLaunch;
+    TMenuCallbackHook MenuCallback;
 };
 
 class AppState final : public CoreState {
@@ -42,6 +53,7 @@ public:
     TGengoList eraList;       // newest first (TDM::LoadEraList); the built-in list until then
     TLogonValues logonValues; // set by the login
     TDataCheckState dataCheck;
+    TFrameworkHooks hooks;
     std::unique_ptr<TDM> dm; // created by CreateDM(), after the environment is built
 
 private:

@@ -1,0 +1,446 @@
+#include "app/WizardCore.h"
+
+#include "database/module/AppState.h"
+
+#include "app/ProcessRegistry.h"
+#include "app/Startup.h"
+#include "database/module/DataModule.h"
+#include "database/records/AccInfo.h"
+#include "database/records/Gengo.h"
+#include "database/records/SysRegSettings.h"
+#include "depreciation/AccQueryFb.h"
+#include "depreciation/hj19.h"
+#include "platform/Paths.h"
+#include "platform/SpecialFolders.h"
+#include "platform/WindowChannel.h"
+#include "settings/AppUtil.h"
+#include "settings/Dialogs.h"
+
+#include <cstdio>
+
+namespace morvik {
+
+namespace {
+
+std::string format1(const char* pattern, const std::string& a) {
+    std::string s(pattern);
+    const auto pos = s.find("%s");
+    if (pos != std::string::npos) s.replace(pos, 2, a);
+    return s;
+}
+
+std::string format2(const char* pattern, const std::string& a, const std::string& b) {
+    std::string s(pattern);
+    auto pos = s.find("%s");
+    if (pos == std::string::npos) return s;
+    s.replace(pos, 2, a);
+    pos = s.find("%s", pos + a.size());
+    if (pos != std::string::npos) s.replace(pos, 2, b);
+    return s;
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "不明なエラーが発生しました。";
+    }
+}
+
+// The folder part of a path as typed, with its trailing delimiter ("" for a bare name).
+std::string folderPartOf(const std::string& path) {
+    const auto pos = path.find_last_of(platform::PathDelim);
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string fileNamePartOf(const std::string& path) {
+    const auto pos = path.find_last_of(platform::PathDelim);
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+bool eraMode() {
+    return SysDef().Options.EraCalendar();
+}
+
+// A confirmation that offers to open the selection dialog again.
+bool offerReselect(const std::string& reason) {
+    return showMessage(MsgKind::Confirmation, reason + "\r" + MsgReselect + "\r", MsgButtons::OkCancel) ==
+           MsgResult::Ok;
+}
+
+} // namespace
+
+std::string VersionMismatchMessage(const std::string& productTitle, const std::string& minVersion) {
+    return "このアプリケーションはインストールされている「" + productTitle +
+           "」のバージョンに対応していません。" + "\r" + "バージョン:" + minVersion +
+           "以降をインストールしてください。" + "\r" + "\r" + "アプリケーションを強制終了します。";
+}
+
+std::string SystemDriveMessage(const std::string& systemDrive) {
+    return format1("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", systemDrive) + "\r" +
+           "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。" + "\r";
+}
+
+TLinkWizard::TLinkWizard(TFormContext context) : ctx_(context) {}
+
+TLinkWizard::~TLinkWizard() {
+    FormDestroy();
+}
+
+// ------------------------------------------------------------------------------------ creation, start-up
+
+TFormCreateResult TLinkWizard::FormCreate(const std::vector<std::string>& args, const std::string& exePath) {
+    InstallFrameworkHooks();
+    FHooksInstalled = true;
+    FSystemDrive.clear();
+    FResultCode = 2;
+
+    if (!args.empty()) {
+        // A second argument (an unquoted path with a blank) or a field that is no number: the argument
+        // cannot be trusted, nothing of it is used.
+        TLaunchArgs launch;
+        if (parseLaunchArguments(args, launch) != LaunchParse::Launched) {
+            showMessage(MsgKind::Error, MsgInvalidArgument, MsgButtons::Ok);
+            return TFormCreateResult::StopUnposted;
+        }
+        FParentWnd = launch.ParentWnd;
+        FNotifyMsg = launch.NotifyMsg;
+        FNotifyWParam = launch.NotifyWParam;
+        FTargetPath = launch.TargetPath;
+        FLaunched = true;
+        FArgumentRead = true;
+        platform::windowEnable(FParentWnd, false);
+    } else {
+        FParentWnd = 0;
+        FNotifyMsg = 0;
+        FNotifyWParam = 0;
+        FTargetPath.clear();
+    }
+
+    const int appInfo = ReadAppInfo(exePath, ctx_.appInfo);
+    if (appInfo != 1) {
+        showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
+        return TFormCreateResult::Stop;
+    }
+    applyAppInfo(ctx_.appInfo, ctx_.env);
+
+    try {
+        FExporter = std::make_unique<THojinZeiGenkaDataExport>(platform::extractFileName(exePath),
+                                                               FNotifyWParam, FTargetPath);
+    } catch (const std::exception&) {
+        FExporter.reset();
+    }
+    if (!FExporter || FExporter->FProductName.empty()) {
+        showMessage(MsgKind::Error, MsgStartInfoFailed, MsgButtons::Ok);
+        return TFormCreateResult::Stop;
+    }
+
+    if (!CompareVersions(FExporter->FProgramVer, FExporter->FMinVersion)) {
+        showMessage(MsgKind::Error, VersionMismatchMessage(ctx_.appInfo.AppTitle, FExporter->FMinVersion),
+                    MsgButtons::Ok);
+        return TFormCreateResult::Stop;
+    }
+
+    FDocumentsDir = platform::documentsDir();
+    if (FDocumentsDir.empty()) FDocumentsDir = platform::extractFileDir(exePath);
+    return TFormCreateResult::Created;
+}
+
+bool TLinkWizard::StartupInitialise(const std::string& exePath) {
+    FInitErrorText = formatStartupText(MsgInitFailed, ctx_.env.AppTitleText);
+    bool done = false;
+    try {
+        BuildEnvironment(exePath, ctx_.env);
+        TDM& dm = CreateDM();
+        InstallModuleHooks(dm);
+        done = true;
+    } catch (const EEnvironmentError& e) {
+        FInitErrorText = e.what();
+    } catch (...) {
+    }
+    if (!done) showMessage(MsgKind::Error, FInitErrorText, MsgButtons::Yes);
+    return done;
+}
+
+bool TLinkWizard::FirstShow(const std::function<bool()>& login) {
+    ctx_.env.AppTitleText = MainTitleText;
+    FLoggedIn = login && login();
+    if (FLoggedIn && DM().fnGetSysDef()) {
+        DM().LoadEraList();
+        return true;
+    }
+    if (FLoggedIn) DM().DeleteLogonInfo();
+    FLoggedIn = false;
+    if (DMExists()) DM().IBDatabaseDEF.closeQuietly();
+    return false;
+}
+
+std::string TLinkWizard::Caption() const {
+    return FExporter ? FExporter->FTitle : std::string();
+}
+
+TStartupTexts TLinkWizard::StartupTexts() const {
+    TStartupTexts t;
+    if (!FExporter) return t;
+    const std::string& s = FExporter->FProgramName;
+    const std::string& d = FExporter->FProductName;
+    if (FLaunched)
+        t.Memo1a = {format2("『%s』から『%s』へデータの連動をおこないます。", s, d)};
+    else
+        t.Memo1a = {format2("『%s』から『%s』へデータを連動させるための", s, d),
+                    "中間ファイルを作成します。"};
+    t.Memo1b = {format1("『%s』が起動している場合は終了してください。", s),
+                "",
+                "",
+                "",
+                "",
+                "",
+                "作成を始めるには[次へ]をクリックしてください。"};
+    t.Label2a = "連動元となる対象データを「データ選択を開く」ボタンを押して指定します。";
+    if (!FLaunched) t.Label4a = format1("連動先となる『%s』で使用する中間ファイルを指定します。", d);
+    t.Edit4a = FExporter->FExportFile;
+    return t;
+}
+
+// ------------------------------------------------------------------------------------------------- pages
+
+bool TLinkWizard::LeavePage2() {
+    if (ctx_.env.DataPath.empty() || rows_.empty()) {
+        showMessage(MsgKind::Warning, MsgNoDataSelected, MsgButtons::Ok);
+        return false;
+    }
+    SetSelectedData(*FExporter, SelectedDataFactsOf(AccInf()));
+    if (FLaunched) BuildSummary({});
+    return true;
+}
+
+bool TLinkWizard::InSystemDriveRoot(const std::string& edit4a) const {
+    const std::string folder = folderPartOf(edit4a);
+    return !folder.empty() && folder == platform::includeTrailingDelimiter(FSystemDrive);
+}
+
+bool TLinkWizard::LeavePage4(const std::string& edit4a) {
+    if (FLaunched) return true;
+    if (edit4a.empty() || fileNamePartOf(edit4a).empty()) {
+        showMessage(MsgKind::Warning, MsgNoExportFile, MsgButtons::Ok);
+        return false;
+    }
+    if (ctx_.env.WinMajorVersion > 5 && InSystemDriveRoot(edit4a)) {
+        // On Linux the system drive's root is the root folder "/", shown as such.
+        showMessage(MsgKind::Warning, SystemDriveMessage(platform::includeTrailingDelimiter(FSystemDrive)),
+                    MsgButtons::Ok);
+        return false;
+    }
+    BuildSummary(edit4a);
+    return true;
+}
+
+std::string TLinkWizard::ResolveExportFile(const std::string& edit4a) const {
+    // A bare name is saved where the summary shows it: in the Documents folder, not in whatever folder the
+    // process happens to run in.
+    if (!edit4a.empty() && folderPartOf(edit4a).empty()) return platform::joinPath(FDocumentsDir, edit4a);
+    return edit4a;
+}
+
+std::string TLinkWizard::DateText(platform::SerialDate date) const {
+    return morvik::DateText(date, eraMode(), EraList());
+}
+
+std::vector<std::string> TLinkWizard::BuildSummary(const std::string& edit4a) {
+    std::vector<std::string> lines;
+    lines.push_back("【連動元情報】");
+    lines.push_back(" 会社名        : " + FExporter->FKomonsakiName);
+    if (FExporter->FNendo > 0)
+        lines.push_back(" 会計年度      : " + std::to_string(FExporter->FNendo) + " 期");
+    else
+        lines.push_back(" 会計年度      : - 期");
+    lines.push_back(" 会計期間      : " + DateText(FExporter->FKishu) + " ～ " +
+                    DateText(FExporter->FKimatu));
+    if (!FLaunched) {
+        FExporter->FExportFile = ResolveExportFile(edit4a);
+        lines.push_back("");
+        lines.push_back("【中間ﾌｧｲﾙ】");
+        lines.push_back(" " + FExporter->FExportFile);
+    }
+    summary_ = lines;
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------- data selection
+
+std::string TLinkWizard::DataSentakuParams(int processingType) const {
+    return "SyoriType=" + std::to_string(processingType) + "\rJyokenSet=1\rDataType=" + std::to_string(-13) +
+           "\rCodeType=" + std::to_string(0) +
+           "\rDataVerMajor=" + (FExporter ? FExporter->FDataVerMajor : "");
+}
+
+std::vector<std::pair<std::string, std::string>> TLinkWizard::DataInfoRowsOfCompany() const {
+    const TACCINF& inf = AccInf();
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.emplace_back("データ区分", inf.DATAKINDNAME.empty() ? inf.DATATYPENAME
+                                                             : inf.DATATYPENAME + "／" + inf.DATAKINDNAME);
+    if (inf.DATATYPE == 1) rows.emplace_back("会社名", inf.SHOUGOU);
+    if (inf.DATATYPE == 2) rows.emplace_back("データ名", inf.SHOUGOU);
+    rows.emplace_back("会計年度", std::to_string(inf.NENDO) + "期");
+    rows.emplace_back("会計期間", PeriodText(inf.KISHU, inf.KIMATU, eraMode(), EraList()));
+    return rows;
+}
+
+int TLinkWizard::SelectDataButton() {
+    TEnvironment& env = ctx_.env;
+    if (FCompanyDbOpen) {
+        DM().AccDatRelease(env.DataPath, true, false);
+        FCompanyDbOpen = false;
+    }
+    const int result = DataSentaku(3, true);
+    if (result == 1) rows_ = DataInfoRowsOfCompany();
+    if (env.DataPath.empty()) rows_.clear();
+    return result;
+}
+
+int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
+    TEnvironment& env = ctx_.env;
+    if (env.DataPath.empty()) openDialog = true;
+    DataVersionText.clear();
+    FPrevDataPath = env.DataPath;
+    bool firstPass = true;
+    int result = 0;
+    for (;;) {
+        int answer = 1;
+        if (openDialog) {
+            const TProcessLaunchHook& launch = appState().hooks.ProcessLaunch;
+            answer = launch ? launch(ProcessDataSentaku, 1, DataSentakuParams(processingType)) : -1;
+        } else {
+            // The first pass works on the data set in force without opening the dialog.
+            openDialog = true;
+        }
+        if (answer == 1) {
+            result = 1;
+        } else {
+            result = 0;
+            if (!firstPass) env.DataPath = FPrevDataPath;
+        }
+        firstPass = false;
+        if (trimmed(env.DataPath).empty()) return result;
+
+        auto progress = dialogs().progress();
+        progress->setCaption("接続中");
+        progress->setInfoLabel("会計データに接続中です…");
+        progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
+        progress->setCancelBtnShow(false);
+        progress->show();
+
+        TDM& dm = DM();
+        bool connected = false;
+        TOpenDataResult checked = TOpenDataResult::InfoUnreadable;
+        const std::string host = env.ServerHost, folder = env.DataPath, minVersion = FExporter->FMinVersion;
+        std::string version;
+        // The connection and its checks run behind the progress dialog; nothing else touches the module
+        // meanwhile.
+        progress->runWork([&] {
+            connected = dm.fnAccDatConnected(host, folder, true);
+            FCompanyDbOpen = connected;
+            if (connected) checked = CheckOpenedData(dm, minVersion, version);
+        });
+        DataVersionText = version;
+
+        bool usable = true;
+        if (!connected || checked == TOpenDataResult::InfoUnreadable) {
+            // A data set whose settings cannot be read stays connected until it is released.
+            if (!offerReselect(MsgConnectFailed)) {
+                env.DataPath.clear();
+                progress->close();
+                return 0;
+            }
+            usable = false;
+        } else if (checked == TOpenDataResult::NoRight || checked == TOpenDataResult::VersionTooOld) {
+            const std::string reason = checked == TOpenDataResult::NoRight
+                                           ? std::string(MsgNoDataRight)
+                                           : DataVersionTooOldMessage(FExporter->FMinVersion) + "\r";
+            const bool again = offerReselect(reason);
+            dm.AccDatRelease(folder, true, false);
+            FCompanyDbOpen = false;
+            if (!again) {
+                env.DataPath.clear();
+                progress->close();
+                return 0;
+            }
+            usable = false;
+        }
+        progress->close();
+        if (usable) return result;
+        openDialog = true;
+    }
+}
+
+// --------------------------------------------------------------------------------------- Finish, closing
+
+TFinishResult TLinkWizard::Finish() {
+    TEnvironment& env = ctx_.env;
+    auto progress = dialogs().progress();
+    progress->setCaption("連動データの作成中");
+    progress->setInfoLabel("連動データの作成中です…");
+    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
+    progress->setCancelBtnShow(false);
+    progress->show();
+    dialogs().setBusyCursor(true);
+
+    AccQueryFb query(DM());
+    FExporter->SetCompanyQuery(&query);
+    TFinishResult r = FinishExport(*FExporter, FParentWnd != 0, progress.get());
+    FExporter->SetCompanyQuery(nullptr);
+    FResultCode = r.ResultCode;
+    // What the export did not handle is shown after the failure message, as the application's own error
+    // display would show it.
+    if (r.Error) showMessage(MsgKind::Error, messageOf(r.Error) + "\r", MsgButtons::Ok);
+    return r;
+}
+
+bool TLinkWizard::ConfirmCancel() {
+    if (showMessage(MsgKind::Information, MsgCancelQuestion, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    FResultCode = 1;
+    return true;
+}
+
+void TLinkWizard::CloseConnections() {
+    if (!DMExists()) return;
+    TDM& dm = DM();
+    TEnvironment& env = ctx_.env;
+    if (FCompanyDbOpen) {
+        if (!dm.IBDatabaseDAT.connected()) dm.fnAccDatConnected(env.ServerHost, env.DataPath, false);
+        dm.AccDatRelease(env.DataPath, true, false);
+        FCompanyDbOpen = false;
+    }
+    if (FLoggedIn) {
+        if (dm.IBDatabaseDEF.connected() || dm.fnAccDefConnected(env.ServerHost, true)) dm.DeleteLogonInfo();
+        dm.IBDatabaseDEF.closeQuietly();
+        FLoggedIn = false;
+    }
+}
+
+void TLinkWizard::FormDestroy() {
+    if (FDestroyed) return;
+    FDestroyed = true;
+    // The exporter writes the link settings ("Morvik.ini") when it is freed.
+    FExporter.reset();
+    if (FHooksInstalled) RemoveFrameworkHooks();
+    FHooksInstalled = false;
+    if (!FArgumentRead) return;
+    platform::windowForeground(FParentWnd);
+    platform::windowEnable(FParentWnd, true);
+    if (FParentWnd != 0) platform::windowPost(FParentWnd, FNotifyMsg, FNotifyWParam, FResultCode);
+}
+
+} // namespace morvik
