@@ -102,7 +102,7 @@ private:
 
 } // namespace
 
-int ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
+TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
     // The writer lives for this run only; it is freed on every way out.
     TXmlSaveDoc doc("1.0", "Shift_JIS", "");
     try {
@@ -110,33 +110,34 @@ int ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
         exporter.WriteBasicNode(doc);
         exporter.WriteData(doc);
         doc.SaveToFile(exporter.FExportFile);
-        return kExportWritten;
+        return TExportOutcome::Written;
     } catch (const EDataExportError& e) {
         if (progress) progress->setAnimeActive(false);
         const std::string text = std::string(e.what()) + "\r" + e.Detail + "\r";
         if (e.Code == kExportInformationCode) {
             showMessage(MsgKind::Information, text, MsgButtons::Ok);
-            return kExportStopped;
+            return TExportOutcome::Stopped;
         }
         showMessage(MsgKind::Error, text, MsgButtons::Ok);
-        return kExportFailed;
+        return TExportOutcome::Failed;
     }
 }
 
-int FinishResultCode(int outcome) {
+TResultCode FinishResultCode(TExportOutcome outcome) {
     switch (outcome) {
-    case kExportWritten:
-        return 0;
-    case kExportStopped:
-        return 1;
-    default:
-        return 2;
+    case TExportOutcome::Written:
+        return TResultCode::Created;
+    case TExportOutcome::Stopped:
+        return TResultCode::Stopped;
+    case TExportOutcome::Failed:
+        break;
     }
+    return TResultCode::Failed;
 }
 
 TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress) {
     TFinishResult r;
-    r.Outcome = kExportWritten;
+    r.Outcome = TExportOutcome::Written;
     try {
         // The work runs where the progress dialog has it run (the GUI: a worker thread).
         if (progress)
@@ -144,17 +145,17 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
         else
             r.Outcome = ExportRun(exporter, progress);
     } catch (...) {
-        r.Outcome = kExportFailed;
+        r.Outcome = TExportOutcome::Failed;
         r.Error = std::current_exception();
     }
     if (progress) progress->close();
     dialogs().setBusyCursor(false);
 
     r.ResultCode = FinishResultCode(r.Outcome);
-    r.CloseForm = r.Outcome != kExportStopped;
-    if (r.Outcome == kExportWritten) {
+    r.CloseForm = r.Outcome != TExportOutcome::Stopped;
+    if (r.Outcome == TExportOutcome::Written) {
         if (!launched) showMessage(MsgKind::Information, MsgExportWritten, MsgButtons::Ok);
-    } else if (r.Outcome == kExportFailed) {
+    } else if (r.Outcome == TExportOutcome::Failed) {
         showMessage(MsgKind::Error, MsgExportFailed, MsgButtons::Ok);
     }
     return r;
@@ -204,20 +205,20 @@ void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts) 
     exporter.FKimatu = facts.Kimatu;
 }
 
-int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile) {
+TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile) {
     try {
         // The installation: AppInfo.ini beside the program, then the environment, as the wizard starts.
         const int appInfo = ReadAppInfo(options.ExePath, AppInfo());
         if (appInfo != 1) {
             showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
-            return kBatchFailed;
+            return TResultCode::Failed;
         }
         applyAppInfo(AppInfo());
         try {
             BuildEnvironment(options.ExePath);
         } catch (const EEnvironmentError& e) {
             showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
-            return kBatchFailed;
+            return TResultCode::Failed;
         }
 
         // In client mode the folder is the server's: only the server can tell whether it is there.
@@ -225,14 +226,14 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
         const std::string folder = kind == 1 ? options.DataFolder : absolutePath(options.DataFolder);
         if (options.DataFolder.empty() || (kind != 1 && !platform::directoryExists(folder))) {
             showMessage(MsgKind::Error, MsgDataFolderMissing + folder + "\r", MsgButtons::Ok);
-            return kBatchFailed;
+            return TResultCode::Failed;
         }
 
         THojinZeiGenkaDataExport exporter(platform::extractFileName(options.ExePath), 0, "");
         if (!options.OutFile.empty()) exporter.FExportFile = absolutePath(options.OutFile);
         if (exporter.FExportFile.empty()) {
             showMessage(MsgKind::Error, MsgExportFileMissing, MsgButtons::Ok);
-            return kBatchFailed;
+            return TResultCode::Failed;
         }
         if (writtenFile) *writtenFile = exporter.FExportFile;
 
@@ -245,28 +246,28 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
         LoginHold login(dm);
         if (LogonRun(kind, options.OperatorCode, options.Password, options.ServerHost) !=
             TLogonResult::LoggedIn)
-            return kBatchFailed;
+            return TResultCode::Failed;
         login.arm();
-        if (!dm.fnGetSysDef()) return kBatchFailed;
+        if (!dm.fnGetSysDef()) return TResultCode::Failed;
         dm.LoadEraList();
 
         // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
         Env().DataPath = folder;
-        if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return kBatchFailed;
+        if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return TResultCode::Failed;
         CompanyDataHold hold(dm, folder);
         std::string dataVersion;
         switch (CheckOpenedData(dm, exporter.FMinVersion, dataVersion)) {
         case TOpenDataResult::Opened:
             break;
         case TOpenDataResult::InfoUnreadable:
-            return kBatchFailed;
+            return TResultCode::Failed;
         case TOpenDataResult::NoRight:
             showMessage(MsgKind::Error, std::string(MsgNoDataRight) + "\r", MsgButtons::Ok);
-            return kBatchFailed;
+            return TResultCode::Failed;
         case TOpenDataResult::VersionTooOld:
             showMessage(MsgKind::Error, DataVersionTooOldMessage(exporter.FMinVersion) + "\r",
                         MsgButtons::Ok);
-            return kBatchFailed;
+            return TResultCode::Failed;
         }
         SetSelectedData(exporter, SelectedDataFactsOf(AccInf()));
 
@@ -280,7 +281,7 @@ int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile)
         return result.ResultCode;
     } catch (...) {
         showMessage(MsgKind::Error, messageOf(std::current_exception()) + "\r", MsgButtons::Ok);
-        return kBatchFailed;
+        return TResultCode::Failed;
     }
 }
 

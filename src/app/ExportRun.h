@@ -24,9 +24,20 @@ class TDM;
 struct TACCINF;
 
 // Outcome of one export run.
-inline constexpr int kExportWritten = 1; // the file was written
-inline constexpr int kExportStopped = 3; // the exporter stopped for an informational reason (code 16)
-inline constexpr int kExportFailed = 4;  // the exporter reported an error (any other code)
+enum class TExportOutcome {
+    Written, // the file was written
+    Stopped, // the exporter stopped for an informational reason (code 16)
+    Failed,  // the exporter reported an error (any other code)
+};
+
+// The result of a run as the launching window receives it (FResultCode) and as the batch entry's exit
+// status: 0 created, 1 no file because the user cancelled or the run stopped (no depreciable asset),
+// 2 failed.
+enum class TResultCode : int {
+    Created = 0,
+    Stopped = 1,
+    Failed = 2,
+};
 
 // The exporter's code for a stop that is information, not failure: the data holds no depreciable asset.
 inline constexpr std::int32_t kExportInformationCode = 16;
@@ -35,18 +46,18 @@ inline constexpr const char* MsgExportWritten = "中間ファイルが作成さ�
 inline constexpr const char* MsgExportFailed = "中間ファイルの作成に失敗しました。\r";
 
 // Writes REPORT/SYSTEM, BASIC and DATA into a new document ("1.0", "Shift_JIS", no standalone value) and
-// saves it to exporter.FExportFile. Returns kExportWritten. An EDataExportError is shown (message + "\r" +
-// Detail + "\r") as information for code 16 (kExportStopped) and as an error otherwise (kExportFailed);
-// the progress animation, when there is one, stops first and the dialog stays. Nothing is saved after an
-// EDataExportError. Every other exception passes to the caller.
-int ExportRun(TComDataExport& exporter, ProgressDialog* progress = nullptr);
+// saves it to exporter.FExportFile. Returns TExportOutcome::Written. An EDataExportError is shown (message +
+// "\r" + Detail + "\r") as information for code 16 (TExportOutcome::Stopped) and as an error otherwise
+// (TExportOutcome::Failed); the progress animation, when there is one, stops first and the dialog stays.
+// Nothing is saved after an EDataExportError. Every other exception passes to the caller.
+TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress = nullptr);
 
-// The wizard's result code of an outcome: written 0, stopped 1, failed 2.
-int FinishResultCode(int outcome);
+// The result code of an outcome: written Created, stopped Stopped, failed Failed.
+TResultCode FinishResultCode(TExportOutcome outcome);
 
 struct TFinishResult {
-    int Outcome = kExportFailed;
-    int ResultCode = 2;       // FResultCode: 0 created, 1 cancelled, 2 failed
+    TExportOutcome Outcome = TExportOutcome::Failed;
+    TResultCode ResultCode = TResultCode::Failed;
     bool CloseForm = true;    // false after a stop: the wizard stays on its last page
     std::exception_ptr Error; // an exception the run did not handle; its own message is still to be shown
 };
@@ -97,11 +108,6 @@ inline constexpr const char* MsgNoDataRight = "このデータを扱う権限が
 // "以降のデータを選択して下さい。"
 std::string DataVersionTooOldMessage(const std::string& minVersion);
 
-// Exit codes of the batch entry; the wizard's result codes.
-inline constexpr int kBatchCreated = 0;
-inline constexpr int kBatchStopped = 1;
-inline constexpr int kBatchFailed = 2;
-
 struct TBatchExportOptions {
     std::string ExePath;      // the program; AppInfo.ini is read from its folder
     std::string DataFolder;   // the company data set's folder
@@ -119,11 +125,11 @@ struct TBatchExportOptions {
     std::function<void()> AfterFinish;
 };
 
-// The batch entry's run; returns kBatchCreated, kBatchStopped or kBatchFailed. The operator logs in with the
-// connection kind of the options (by default the one saved in the local settings file); the data set is
-// marked in use while the run holds it, and marked free and the login entry removed however the run ends.
-// Every message goes through the dialog seam. `writtenFile` receives the target file's full path once it is
-// known.
-int RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr);
+// The batch entry's run; returns TResultCode::Created, TResultCode::Stopped or TResultCode::Failed. The
+// operator logs in with the connection kind of the options (by default the one saved in the local settings
+// file); the data set is marked in use while the run holds it, and marked free and the login entry removed
+// however the run ends. Every message goes through the dialog seam. `writtenFile` receives the target file's
+// full path once it is known.
+TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr);
 
 } // namespace morvik

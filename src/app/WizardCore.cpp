@@ -104,7 +104,7 @@ TFormCreateResult TLinkWizard::FormCreate(const std::vector<std::string>& args, 
     InstallFrameworkHooks();
     FHooksInstalled = true;
     FSystemDrive.clear();
-    FResultCode = 2;
+    FResultCode = TResultCode::Failed;
 
     if (!args.empty()) {
         // A second argument (an unquoted path with a blank) or a field that is no number: the argument
@@ -410,7 +410,7 @@ TFinishResult TLinkWizard::Finish() {
 bool TLinkWizard::ConfirmCancel() {
     if (showMessage(MsgKind::Information, MsgCancelQuestion, MsgButtons::YesNo) != MsgResult::Yes)
         return false;
-    FResultCode = 1;
+    FResultCode = TResultCode::Stopped;
     return true;
 }
 
@@ -440,7 +440,8 @@ void TLinkWizard::FormDestroy() {
     if (!FArgumentRead) return;
     platform::windowForeground(FParentWnd);
     platform::windowEnable(FParentWnd, true);
-    if (FParentWnd != 0) platform::windowPost(FParentWnd, FNotifyMsg, FNotifyWParam, FResultCode);
+    if (FParentWnd != 0)
+        platform::windowPost(FParentWnd, FNotifyMsg, FNotifyWParam, static_cast<int>(FResultCode));
 }
 
 } // namespace morvik

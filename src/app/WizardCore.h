@@ -127,7 +127,7 @@ public:
     // Cancel's question; true (FResultCode 1) when the user answered Yes.
     bool ConfirmCancel();
     // The window's close box (or the window manager's close): FResultCode 1.
-    void CloseBoxPressed() { FResultCode = 1; }
+    void CloseBoxPressed() { FResultCode = TResultCode::Stopped; }
     // Closing the form: the company data released (marked free), the login entry removed, the system
     // catalogue disconnected.
     void CloseConnections();
@@ -142,7 +142,7 @@ public:
     std::int32_t FNotifyWParam = 0;
     std::string FTargetPath;
     std::string FSystemDrive; // "" on Linux: the system drive's root is "/"
-    int FResultCode = 2;
+    TResultCode FResultCode = TResultCode::Failed;
     std::string FDocumentsDir;
     std::string FInitErrorText;
     bool FLoggedIn = false;

@@ -47,7 +47,7 @@ const char* const kUsage =
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "morvik-export: %s\n\n%s", what.c_str(), kUsage);
-    return kBatchFailed;
+    return static_cast<int>(TResultCode::Failed);
 }
 
 // The first line of a stream, without its line end; false when nothing could be read.
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     // A data set that fails to connect is checked for damage, as in the wizard.
     state.dataCheck.hook = DefaultDataCheck;
     std::string file;
-    const int code = RunBatchExport(options, &file);
+    const TResultCode code = RunBatchExport(options, &file);
     AppState::destroy();
-    if (code == kBatchCreated) std::printf("%s\n", file.c_str());
-    return code;
+    if (code == TResultCode::Created) std::printf("%s\n", file.c_str());
+    return static_cast<int>(code);
 }

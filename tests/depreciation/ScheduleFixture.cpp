@@ -133,8 +133,8 @@ TFinishResult LedgerTest::finish(const std::string& target) {
 ParsedData LedgerTest::exported(const std::vector<Asset>& assets) {
     give(assets);
     const TFinishResult r = finish(out());
-    EXPECT_EQ(r.Outcome, kExportWritten);
-    EXPECT_EQ(r.ResultCode, 0);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Written);
+    EXPECT_EQ(r.ResultCode, TResultCode::Created);
     EXPECT_FALSE(r.Error);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportWritten});
     EXPECT_FALSE(transactionLeftActive);

@@ -39,8 +39,8 @@ TEST_P(LedgerExport, MarkupCharactersAndHalfWidthKatakanaReachTheFileAsTheImport
 TEST_P(LedgerExport, NoAssetAtAllStopsWithInformationAndNoFile) {
     give({});
     const TFinishResult r = finish(out());
-    EXPECT_EQ(r.Outcome, kExportStopped);
-    EXPECT_EQ(r.ResultCode, 1);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Stopped);
+    EXPECT_EQ(r.ResultCode, TResultCode::Stopped);
     EXPECT_FALSE(r.CloseForm);
     EXPECT_FALSE(r.Error);
     ASSERT_EQ(dialogs.messages().size(), 1u);
@@ -80,8 +80,8 @@ TEST_P(LedgerExport, AssetWithoutAcquisitionDateFailsWithThreeMessagesAndKeepsTh
     WatchedProgress watched(dialogs);
     progress = &watched;
     const TFinishResult r = finish(out());
-    EXPECT_EQ(r.Outcome, kExportFailed);
-    EXPECT_EQ(r.ResultCode, 2);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    EXPECT_EQ(r.ResultCode, TResultCode::Failed);
     EXPECT_TRUE(r.CloseForm);
     EXPECT_FALSE(r.Error);
     EXPECT_EQ(dialogs.texts(),
@@ -121,8 +121,8 @@ TEST_P(LedgerExport, TargetThatCannotBeWrittenFailsAndLeavesNothing) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
         const TFinishResult r = finish(c.target);
-        EXPECT_EQ(r.Outcome, kExportFailed);
-        EXPECT_EQ(r.ResultCode, 2);
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        EXPECT_EQ(r.ResultCode, TResultCode::Failed);
         ASSERT_TRUE(r.Error);
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportFailed});
         EXPECT_THROW(std::rethrow_exception(r.Error), EXmlSaveError);
@@ -143,7 +143,7 @@ TEST_P(LedgerExport, FailedSaveKeepsTheExistingFile) {
         dialogs.clear();
         komonsaki = name;
         const TFinishResult r = finish(out());
-        EXPECT_EQ(r.Outcome, kExportFailed);
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
         ASSERT_TRUE(r.Error);
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportFailed});
         EXPECT_EQ(readBytes(out()), "previous file");

@@ -570,7 +570,7 @@ TEST_P(Schedules, SmallAmountOnlyOutsideTheYearGivesNoAssetAndNoFile) {
     EXPECT_TRUE(data.tables.empty());
 
     const TFinishResult r = finish(out());
-    EXPECT_EQ(r.Outcome, kExportStopped);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Stopped);
     EXPECT_FALSE(std::filesystem::exists(out()));
 }
 

@@ -59,7 +59,7 @@ TEST_F(MainFormFinish, WrittenFileInALaunchedRunClosesSilentlyAndPostsZero) {
     w->next(); // Finish
     EXPECT_TRUE(s.db.dialogs.messages().empty()) << s.db.dialogs.lastText();
     EXPECT_FALSE(w->form->isVisible()) << "the form closed";
-    EXPECT_EQ(w->core->FResultCode, 0);
+    EXPECT_EQ(w->core->FResultCode, TResultCode::Created);
     ASSERT_EQ(s.db.dialogs.progresses().size(), 1u);
     EXPECT_EQ(s.db.dialogs.progresses()[0]->caption, "連動データの作成中");
     EXPECT_EQ(s.db.dialogs.progresses()[0]->infoLabel, "連動データの作成中です…");
@@ -88,7 +88,7 @@ TEST_F(MainFormFinish, WrittenFileStartedDirectlyIsReported) {
     w.next();
     ASSERT_EQ(s.db.dialogs.texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
     EXPECT_EQ(s.db.dialogs.messages()[0].kind, MsgKind::Information);
-    EXPECT_EQ(w.core->FResultCode, 0);
+    EXPECT_EQ(w.core->FResultCode, TResultCode::Created);
     EXPECT_FALSE(w.form->isVisible());
 }
 
@@ -100,7 +100,7 @@ TEST_F(MainFormFinish, NoDepreciableAssetInformsKeepsTheFormAndALaterCloseBoxPos
     EXPECT_EQ(s.db.dialogs.messages()[0].kind, MsgKind::Information);
     EXPECT_TRUE(w->form->isVisible()) << "the wizard stays on its last page";
     EXPECT_EQ(w->page(), QStringLiteral("page5"));
-    EXPECT_EQ(w->core->FResultCode, 1);
+    EXPECT_EQ(w->core->FResultCode, TResultCode::Stopped);
     EXPECT_FALSE(fs::exists(out.file("rc25.xml")));
     EXPECT_TRUE(s.db.dialogs.progresses()[0]->closed);
 
@@ -138,7 +138,7 @@ TEST_F(MainFormFinish, AMissingOutputFolderFailsWithTheFailureAndThenTheReason) 
     EXPECT_EQ(s.db.dialogs.messages()[0].text, "中間ファイルの作成に失敗しました。\r");
     EXPECT_NE(s.db.dialogs.messages()[1].text.find(out.file("no/such/folder")), std::string::npos)
         << s.db.dialogs.messages()[1].text;
-    EXPECT_EQ(w->core->FResultCode, 2);
+    EXPECT_EQ(w->core->FResultCode, TResultCode::Failed);
     EXPECT_FALSE(w->form->isVisible());
     w->destroy();
     EXPECT_EQ(received(window), (std::vector<std::string>{"FOREGROUND", "ENABLE 1", "POST 32770 7 2"}));
@@ -156,12 +156,12 @@ TEST_F(MainFormFinish, CancelAsksAndOnlyYesCloses) {
     EXPECT_EQ(s.db.dialogs.messages()[0].kind, MsgKind::Information);
     EXPECT_EQ(s.db.dialogs.messages()[0].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(w->form->isVisible());
-    EXPECT_EQ(w->core->FResultCode, 2);
+    EXPECT_EQ(w->core->FResultCode, TResultCode::Failed);
 
     s.db.dialogs.answer(MsgResult::Yes);
     QTest::mouseClick(w->form->btnCancel, Qt::LeftButton);
     EXPECT_FALSE(w->form->isVisible());
-    EXPECT_EQ(w->core->FResultCode, 1);
+    EXPECT_EQ(w->core->FResultCode, TResultCode::Stopped);
     EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1") << "the data set is released";
     w->destroy();
     EXPECT_EQ(received(window), (std::vector<std::string>{"FOREGROUND", "ENABLE 1", "POST 32770 7 1"}));

@@ -200,7 +200,7 @@ TEST(MainFormLaunch, ASuccessfulFirstShowingReadsTheOperatorsSettingsAndStays) {
     EXPECT_EQ(w.page(), QStringLiteral("page1"));
     // The window's close box: cancelled, and the login entry goes with the connections.
     w.form->close();
-    EXPECT_EQ(w.core->FResultCode, 1);
+    EXPECT_EQ(w.core->FResultCode, TResultCode::Stopped);
     EXPECT_FALSE(w.core->FLoggedIn);
     EXPECT_FALSE(DM().IBDatabaseDEF.connected());
 }

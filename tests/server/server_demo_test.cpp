@@ -82,7 +82,7 @@ TEST_F(ServerDemo, ServerLostBeforeTheExportFailsWithoutAFile) {
     test::RecordingDialogs dialogs;
     const std::string out = tmp_.file("rc25.xml");
     const std::string company = server_.sysDir + "/0001/tlvacc.fdb";
-    int code = -1;
+    TResultCode code = TResultCode::Failed;
     {
         test::ScopedEnv env;
         env.set("MORVIK_COMMON_APPDATA", summary_.commonAppDataDir);
@@ -105,7 +105,7 @@ TEST_F(ServerDemo, ServerLostBeforeTheExportFailsWithoutAFile) {
         };
         code = RunBatchExport(o);
     }
-    EXPECT_EQ(code, kBatchFailed);
+    EXPECT_EQ(code, TResultCode::Failed);
     EXPECT_FALSE(fs::exists(out));
     // The database error, the schedule builder's, the failure of the export, then (the catalogue's
     // connection is gone too) the failed removal of the login entry.

@@ -89,8 +89,8 @@ protected:
     }
 
     // The batch road in this process, as `code` with `password`.
-    int run(int code, const std::string& password, const std::string& folder, const std::string& out,
-            std::function<void()> beforeFinish = {}) {
+    TResultCode run(int code, const std::string& password, const std::string& folder, const std::string& out,
+                    std::function<void()> beforeFinish = {}) {
         ScopedEnv a("MORVIK_COMMON_APPDATA", s().commonAppDataDir);
         ScopedEnv d("MORVIK_DOCUMENTS", s().documentsDir);
         ScopedEnv r("MORVIK_REGISTRY", s().registryFile);
@@ -130,12 +130,12 @@ TEST_F(BatchLogin, DataSetIsInUseWhileTheExportRunsAndFreeWithTheLoginGoneAfterw
     const std::string out = tmp_.file("rc25.xml");
     ASSERT_EQ(status(folder, "STATUS"), "1");
     std::string during, holder, loggedIn;
-    const int code = run(10, op(10).password, folder, out, [&] {
+    const TResultCode code = run(10, op(10).password, folder, out, [&] {
         during = status(folder, "STATUS");
         holder = status(folder, "OPCODE");
         loggedIn = logons();
     });
-    EXPECT_EQ(code, kBatchCreated) << ::testing::PrintToString(dialogs_.texts());
+    EXPECT_EQ(code, TResultCode::Created) << ::testing::PrintToString(dialogs_.texts());
     EXPECT_EQ(during, "2");
     EXPECT_EQ(holder, std::to_string(op(10).fullCode));
     EXPECT_EQ(loggedIn, std::to_string(op(10).fullCode));
@@ -164,7 +164,7 @@ TEST_F(BatchLogin, RefusedDataSetsGetTheWizardsMessagesAndAreReleased) {
         dialogs_.clear();
         const std::string folder = folderOf(c.rec);
         const std::string out = tmp_.file("refused.xml");
-        EXPECT_EQ(run(c.operatorCode, op(c.operatorCode).password, folder, out), kBatchFailed);
+        EXPECT_EQ(run(c.operatorCode, op(c.operatorCode).password, folder, out), TResultCode::Failed);
         EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(status(folder, "STATUS"), "1");
         EXPECT_EQ(logons(), "");
@@ -172,13 +172,13 @@ TEST_F(BatchLogin, RefusedDataSetsGetTheWizardsMessagesAndAreReleased) {
     }
     // The same operator opens a data set it holds a right on.
     dialogs_.clear();
-    EXPECT_EQ(run(20, op(20).password, folderOf(3), tmp_.file("allowed.xml")), kBatchCreated)
+    EXPECT_EQ(run(20, op(20).password, folderOf(3), tmp_.file("allowed.xml")), TResultCode::Created)
         << ::testing::PrintToString(dialogs_.texts());
 }
 
 TEST_F(BatchLogin, FailedLoginsOpenNothingAndLeaveOtherLoginsAlone) {
     const std::string folder = folderOf(1);
-    EXPECT_EQ(run(10, "wrong", folder, tmp_.file("a.xml")), kBatchFailed);
+    EXPECT_EQ(run(10, "wrong", folder, tmp_.file("a.xml")), TResultCode::Failed);
     EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{MsgLogonWrongCode});
     EXPECT_EQ(logons(), "");
 
@@ -198,7 +198,7 @@ TEST_F(BatchLogin, FailedLoginsOpenNothingAndLeaveOtherLoginsAlone) {
         t.commit();
     }
     dialogs_.clear();
-    EXPECT_EQ(run(10, op(10).password, folder, tmp_.file("a.xml")), kBatchFailed);
+    EXPECT_EQ(run(10, op(10).password, folder, tmp_.file("a.xml")), TResultCode::Failed);
     EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{MsgLogonAlreadyLoggedIn});
     EXPECT_EQ(logons(), std::to_string(op(10).fullCode));
     EXPECT_EQ(status(folder, "STATUS"), "1");

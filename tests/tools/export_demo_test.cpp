@@ -115,7 +115,7 @@ demo::DemoSummary* DemoExport::summary_ = nullptr;
 TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
     // The batch road inside this process, so the messages can be read.
     std::string written;
-    int code = -1;
+    TResultCode code = TResultCode::Failed;
     RecordingDialogs dialogs;
     {
         ScopedEnv a("MORVIK_COMMON_APPDATA", s().commonAppDataDir);
@@ -130,7 +130,7 @@ TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
         code = RunBatchExport(o, &written);
     }
 
-    EXPECT_EQ(code, kBatchCreated);
+    EXPECT_EQ(code, TResultCode::Created);
     EXPECT_EQ(written, tmp_.file("rc25.xml"));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportWritten});
     const std::string bytes = readBytes(tmp_.file("rc25.xml"));

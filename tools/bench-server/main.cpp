@@ -86,13 +86,13 @@ int childExport(int kind, const std::string& host, const std::string& exePath, c
     o.BeforeFinish = [&] { start = Clock::now(); };
     o.AfterFinish = [&] { finish = secondsSince(start); };
     const Clock::time_point all = Clock::now();
-    const int code = RunBatchExport(o);
+    const TResultCode code = RunBatchExport(o);
     const double total = secondsSince(all);
     setDialogs(nullptr);
-    if (code != kBatchCreated) {
+    if (code != TResultCode::Created) {
         for (const std::string& t : quiet.texts)
             std::fprintf(stderr, "%s\n", displayText(t).c_str());
-        return code;
+        return static_cast<int>(code);
     }
     std::printf("finish=%.6f total=%.6f bytes=%lld\n", finish, total,
                 static_cast<long long>(fs::file_size(out)));

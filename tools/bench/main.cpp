@@ -136,12 +136,12 @@ int childExport(const std::string& exePath, const std::string& folder, const std
         cpu = cpuSeconds() - cpuStart;
         peak = statusKb("VmHWM");
     };
-    const int code = RunBatchExport(o);
+    const TResultCode code = RunBatchExport(o);
     AppState::destroy();
-    if (code != kBatchCreated) {
+    if (code != TResultCode::Created) {
         for (const std::string& t : quiet.texts)
             std::fprintf(stderr, "%s\n", displayText(t).c_str());
-        return code;
+        return static_cast<int>(code);
     }
     std::printf(
         "seconds=%.6f cpu=%.6f rss_before_kb=%ld finish_peak_kb=%ld peak_reset=%d process_peak_kb=%ld "

@@ -305,7 +305,7 @@ void TForm1::Wizard1NextClick(bool finalState) {
     } catch (const std::exception& e) {
         dialogs().setBusyCursor(false);
         showMessage(MsgKind::Error, messageOf(e) + "\r", MsgButtons::Ok);
-        core_.FResultCode = 2;
+        core_.FResultCode = TResultCode::Failed;
     }
     busy_ = false;
     if (r.CloseForm) closeByProgram();

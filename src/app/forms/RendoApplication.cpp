@@ -99,7 +99,7 @@ int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
         qtDialogs.setOwner(nullptr);
         // The form's destruction writes the link settings and posts the outcome.
     }
-    result = core.FResultCode;
+    result = static_cast<int>(core.FResultCode);
     return result;
 }
 
