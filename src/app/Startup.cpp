@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "settings/AppUtil.h"
 #include "platform/NamedMutex.h"
+#include "settings/AppUtil.h"
 
 #include <limits>
 

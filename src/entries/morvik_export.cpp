@@ -22,9 +22,7 @@ namespace {
 const char* const kUsage =
     "usage: morvik-export --data <folder> [--out <file>] --operator <code>\n"
     "                     (--password-file <file> | --password-stdin) [--server <host> | --stand-alone]\n"
-    "\n"
-    "Makes the intermediate file (format RC25, Shift_JIS) of the depreciation statements of one company\n"
-    "data set, as the wizard's Finish does, after the operator's login.\n"
+    "\nMakes the intermediate file (format RC25, Shift_JIS) of the depreciation statements of one company\ndata set, as the wizard's Finish does, after the operator's login.\n"
     "\n"
     "  --operator <code>       the operator code, as typed at the login; required\n"
     "  --password-file <file>  the operator's password: the first line of the file\n"
@@ -36,14 +34,9 @@ const char* const kUsage =
     "                          user, password); --data is then the folder as the server sees it\n"
     "  --stand-alone           stand-alone mode: the databases are files of this computer\n"
     "  --help                  this text\n"
-    "\n"
-    "The password is never taken from the command line. Without --server or --stand-alone the connection\n"
-    "kind saved by the last login (the login dialog's choice) is used.\n"
-    "\n"
-    "The installation is the one of this program's folder (AppInfo.ini beside it) and the MORVIK_*\n"
-    "variables of the environment.\n"
-    "\n"
-    "exit status: 0 file written, 1 stopped (no depreciable asset), 2 failed\n";
+    "\nThe password is never taken from the command line. Without --server or --stand-alone the connection\nkind saved by the last login (the login dialog's choice) is used.\n"
+    "\nThe installation is the one of this program's folder (AppInfo.ini beside it) and the MORVIK_*\nvariables of the environment.\n"
+    "\nexit status: 0 file written, 1 stopped (no depreciable asset), 2 failed\n";
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "morvik-export: %s\n\n%s", what.c_str(), kUsage);

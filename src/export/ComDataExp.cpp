@@ -1,11 +1,11 @@
 #include "export/ComDataExp.h"
 
-#include "settings/AppInfo.h"
 #include "export/XMLSaveDoc.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
+#include "settings/AppInfo.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,8 +1,8 @@
 #include "settings/LocalIni.h"
 
-#include "settings/AppUtil.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "settings/AppUtil.h"
 
 #include <limits>
 

@@ -65,8 +65,7 @@ public:
     static std::string defaultAppInfo() {
         return "[Application]\nOEM=Tolvan\nRegKey=SOFTWARE\\Tolvan\n"
                "[Zaimu]\nAppName=tlvzaimu\nAppTitle=Brevant財務\nHomeDir=TolvanZaimu\nServerDir="
-               "\\tolvanzaimu\\data\n"
-               "DataDefFile=tlvaccdef.fdb\nDataFile=tlvacc.fdb\nDataInitFile=acc%d.gbk\nDataListCnt=80\n"
+               "\\tolvanzaimu\\data\nDataDefFile=tlvaccdef.fdb\nDataFile=tlvacc.fdb\nDataInitFile=acc%d.gbk\nDataListCnt=80\n"
                "[EChobo]\nDataDir=echobo\n";
     }
 

@@ -1,6 +1,6 @@
 #include "AppSandbox.h"
-#include "settings/Environment.h"
 #include "platform/IniFile.h"
+#include "settings/Environment.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Version comparison, field splitting and the item splitter.
-#include "settings/AppUtil.h"
 #include "platform/MojiBunkatu.h"
+#include "settings/AppUtil.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -165,14 +165,10 @@ TEST_F(DataInfoFile, WrittenFileHasTheKeysInOrder) {
     rec.GassanKbn = 0;
     rec.UseMyNumber = 1;
     info.WriteIniFile(folder, "", rec);
-    EXPECT_EQ(fileText(),
-              "[DATASTS]\r\nSTATUS=2\r\nOPCODE=10007\r\nOPERATOR=山田太郎\r\nSHARE_STATUS=1\r\n"
-              "UPDATE_LOCK=1\r\n"
-              "[DATAINFO]\r\nDATALISTNAME=本社\r\nCODE=A01\r\nDATAKBN=1\r\nCODEKBN=1\r\n"
-              "SHOUGOU=株式会社モルビク\r\nKANA=ﾓﾙﾋﾞｸ\r\nNENDO=12\r\nKISHU=2024/04/01\r\n"
-              "KIMATU=2025/03/31\r\nTANTO=3\r\nSITEN=1\r\nSITENCNT=2\r\nBUMON=1\r\nBUMONCNT=4\r\n"
-              "SIWAKE=120\r\nTOTALSIWAKE=125\r\nVERSION1=9.1.2\r\nVERSION2=17版\r\nGASSANKBN=0\r\n"
-              "USEMYNUMBER=1\r\n");
+    EXPECT_EQ(
+        fileText(),
+        "[DATASTS]\r\nSTATUS=2\r\nOPCODE=10007\r\nOPERATOR=山田太郎\r\nSHARE_STATUS=1\r\nUPDATE_LOCK=1\r\n"
+        "[DATAINFO]\r\nDATALISTNAME=本社\r\nCODE=A01\r\nDATAKBN=1\r\nCODEKBN=1\r\nSHOUGOU=株式会社モルビク\r\nKANA=ﾓﾙﾋﾞｸ\r\nNENDO=12\r\nKISHU=2024/04/01\r\nKIMATU=2025/03/31\r\nTANTO=3\r\nSITEN=1\r\nSITENCNT=2\r\nBUMON=1\r\nBUMONCNT=4\r\nSIWAKE=120\r\nTOTALSIWAKE=125\r\nVERSION1=9.1.2\r\nVERSION2=17版\r\nGASSANKBN=0\r\nUSEMYNUMBER=1\r\n");
     EXPECT_EQ(info.Rec, rec);
 
     // The file is code page 932 and reads back as the same record.
@@ -193,8 +189,8 @@ TEST_F(DataInfoFile, RewritingASectionReplacesItAndKeepsTheRest) {
     info.WriteIniFile(folder, "DATASTS", rec);
     const std::string text = fileText();
     EXPECT_NE(
-        text.find("[DATASTS]\r\nSTATUS=1\r\nSHARE_STATUS=2\r\nSHARE_OPCODE=10002\r\nSHARE_OPERATOR=鈴木\r\n"
-                  "UPDATE_LOCK=0\r\n"),
+        text.find(
+            "[DATASTS]\r\nSTATUS=1\r\nSHARE_STATUS=2\r\nSHARE_OPCODE=10002\r\nSHARE_OPERATOR=鈴木\r\nUPDATE_LOCK=0\r\n"),
         std::string::npos)
         << text;
     EXPECT_EQ(text.find("OPCODE=10001"), std::string::npos);

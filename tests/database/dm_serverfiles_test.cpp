@@ -310,12 +310,7 @@ void installFakeGbak(const std::string& exeDir, const std::string& logText, int 
     std::filesystem::create_directories(exeDir);
     const std::string script = exeDir + "/gbak";
     std::ofstream out(script);
-    out << "#!/bin/sh\n"
-           "dir=$(dirname \"$0\")\n"
-           "printf '%s\\n' \"$@\" > \"$dir/args.txt\"\n"
-           "printf '%s' \"$ISC_PASSWORD\" > \"$dir/password.txt\"\n"
-           "log=''\n"
-           "while [ $# -gt 0 ]; do if [ \"$1\" = '-y' ]; then log=\"$2\"; fi; shift; done\n";
+    out << "#!/bin/sh\ndir=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$dir/args.txt\"\nprintf '%s' \"$ISC_PASSWORD\" > \"$dir/password.txt\"\nlog=''\nwhile [ $# -gt 0 ]; do if [ \"$1\" = '-y' ]; then log=\"$2\"; fi; shift; done\n";
     if (!logText.empty()) out << "printf '%s' '" << logText << "' > \"$log\"\n";
     out << "exit " << exitCode << "\n";
     out.close();

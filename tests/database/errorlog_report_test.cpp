@@ -55,9 +55,9 @@ TEST(LogDbError, WritesTheEntryAndShowsTheMessageWithDetails) {
     ASSERT_EQ(dlg.messages().size(), 1u);
     EXPECT_EQ(dlg.messages()[0].kind, MsgKind::Error);
     EXPECT_EQ(dlg.messages()[0].buttons, MsgButtons::Ok);
-    EXPECT_EQ(dlg.messages()[0].text,
-              "会社データに接続できませんでした。\r\r[詳細情報]\rIBXエラーコード:335544344\r"
-              "I/O error during open\r（ファイルの入出力エラーが発生しました）");
+    EXPECT_EQ(
+        dlg.messages()[0].text,
+        "会社データに接続できませんでした。\r\r[詳細情報]\rIBXエラーコード:335544344\rI/O error during open\r（ファイルの入出力エラーが発生しました）");
     EXPECT_FALSE(FatalDbErrorReported());
 }
 

@@ -38,9 +38,8 @@ protected:
 
 TEST_F(FbQueryTest, NamedParametersMapToPositionsOutsideLiteralsAndComments) {
     FbQuery q(tr);
-    q.setSql("SELECT ID, ':NOT_A_PARAM' AS LIT, q'{:nor_this}' AS ALT /* :nor_this */ FROM ITEMS\n"
-             "WHERE (ID = :ID OR ID = :Id + 1) AND COALESCE(NAME, '') <> 'x:y' -- :comment\n"
-             "ORDER BY ID");
+    q.setSql(
+        "SELECT ID, ':NOT_A_PARAM' AS LIT, q'{:nor_this}' AS ALT /* :nor_this */ FROM ITEMS\nWHERE (ID = :ID OR ID = :Id + 1) AND COALESCE(NAME, '') <> 'x:y' -- :comment\nORDER BY ID");
     EXPECT_EQ(q.paramNames(), std::vector<std::string>{"ID"});
     q.setInteger("id", 1);
     q.open();

@@ -36,19 +36,12 @@ protected:
 
 TEST_F(FbScriptTest, RunsProcedureBodiesBetweenSetTermAndSkipsComments) {
     SqlScript script(att);
-    script.runText("-- a comment; with a semicolon\n"
-                   "CREATE TABLE T (ID INTEGER, S VARCHAR(20)); /* another; one */\n"
-                   "INSERT INTO T VALUES (1, 'a;b');\n"
-                   "set term !! ;\n"
-                   "CREATE PROCEDURE P (X INTEGER) RETURNS (Y VARCHAR(30)) AS\n"
-                   "  DECLARE N INTEGER; -- local; variable\n"
-                   "BEGIN\n"
-                   "  SELECT COUNT(*) FROM T INTO :N;\n"
-                   "  Y = 'x=' || :X || ';n=' || :N || ';全角';\n"
-                   "END!!\n"
-                   "SET TERM ; !!\n"
-                   "INSERT INTO T VALUES (2, 'c');\n",
-                   "inline.sql");
+    script.runText(
+        "-- a comment; with a semicolon\nCREATE TABLE T (ID INTEGER, S VARCHAR(20)); /* another; one */\nINSERT INTO T VALUES (1, 'a;b');\nset term !! ;\nCREATE PROCEDURE P (X INTEGER) RETURNS (Y VARCHAR(30)) AS\n"
+        "  DECLARE N INTEGER; -- local; variable\nBEGIN\n"
+        "  SELECT COUNT(*) FROM T INTO :N;\n"
+        "  Y = 'x=' || :X || ';n=' || :N || ';全角';\nEND!!\nSET TERM ; !!\nINSERT INTO T VALUES (2, 'c');\n",
+        "inline.sql");
     EXPECT_EQ(script.statementsExecuted(), 4);
     EXPECT_EQ(value("SELECT S FROM T WHERE ID = 1"), "a;b");
     EXPECT_EQ(value("EXECUTE PROCEDURE P(7)"), "x=7;n=2;全角");
@@ -58,13 +51,9 @@ TEST_F(FbScriptTest, AnErrorNamesTheLineAndStatementAndKeepsOnlyCommittedWork) {
     SqlScript script(att);
     script.runText("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY);\n");
     try {
-        script.runText("INSERT INTO T VALUES (1);\n"
-                       "COMMIT WORK;\n"
-                       "INSERT INTO T VALUES (2);\n"
-                       "\n"
-                       "INSERT INTO T\n"
-                       "  VALUES (1);\n"
-                       "INSERT INTO T VALUES (3);\n",
+        script.runText("INSERT INTO T VALUES (1);\nCOMMIT WORK;\nINSERT INTO T VALUES (2);\n"
+                       "\nINSERT INTO T\n"
+                       "  VALUES (1);\nINSERT INTO T VALUES (3);\n",
                        "fill.sql");
         FAIL() << "the duplicate key went through";
     } catch (const EDatabaseError& e) {
@@ -79,12 +68,8 @@ TEST_F(FbScriptTest, AnErrorNamesTheLineAndStatementAndKeepsOnlyCommittedWork) {
 
 TEST_F(FbScriptTest, DefinitionsAreUsableByTheNextStatement) {
     SqlScript script(att);
-    script.runText("CREATE DOMAIN CURRENCY AS NUMERIC(18,4);\n"
-                   "CREATE TABLE T (A CURRENCY);\n"
-                   "INSERT INTO T VALUES (12.3456);\n"
-                   "ALTER TABLE T ADD B INTEGER;\n"
-                   "UPDATE T SET B = 5;\n"
-                   "SELECT A FROM T");
+    script.runText(
+        "CREATE DOMAIN CURRENCY AS NUMERIC(18,4);\nCREATE TABLE T (A CURRENCY);\nINSERT INTO T VALUES (12.3456);\nALTER TABLE T ADD B INTEGER;\nUPDATE T SET B = 5;\nSELECT A FROM T");
     EXPECT_EQ(value("SELECT A || '/' || B FROM T"), "12.3456/5");
 }
 

@@ -552,11 +552,10 @@ TEST_P(Schedules, SmallAmountListsAssetsAcquiredWithinTheFiscalYearBothEndsInclu
     EXPECT_EQ(q.params.at("KIKAN2"), kimatu);
     bool found = false;
     for (const std::string& sql : q.opened)
-        found = found || sql == "SELECT KS.*,K.KNAME FROM KS_SISAN KS\n"
-                                "INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)\n"
-                                "WHERE (KS.GSHOUHOU=5)\n"
-                                "AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)\n"
-                                "ORDER BY KS.KANRI,KS.REC";
+        found =
+            found ||
+            sql ==
+                "SELECT KS.*,K.KNAME FROM KS_SISAN KS\nINNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)\nWHERE (KS.GSHOUHOU=5)\nAND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)\nORDER BY KS.KANRI,KS.REC";
     EXPECT_TRUE(found);
 }
 

@@ -12,16 +12,12 @@ using namespace morvik::test;
 namespace {
 
 // Morvik.ini as the Windows products write it: code page 932, CRLF.
-const std::string kLinkIni = platform::toCp932("[OTHER_LINK]\r\n"
-                                               "EXPORTFILE=C:\\other.xml\r\n"
-                                               "\r\n"
-                                               "[RENKETUNOUZEI_G]\r\n"
-                                               "DATA=remembered data\r\n"
-                                               "KOMONSAKI=株式会社ＡＢＣ\r\n"
-                                               "EXPORTFILE=/home/u/remembered.xml\r\n"
-                                               "\r\n"
-                                               "[LAST]\r\n"
-                                               "Key=Value\r\n");
+const std::string kLinkIni = platform::toCp932(
+    "[OTHER_LINK]\r\nEXPORTFILE=C:\\other.xml\r\n"
+    "\r\n"
+    "[RENKETUNOUZEI_G]\r\nDATA=remembered data\r\nKOMONSAKI=株式会社ＡＢＣ\r\nEXPORTFILE=/home/u/remembered.xml\r\n"
+    "\r\n"
+    "[LAST]\r\nKey=Value\r\n");
 
 using ExporterBase = ExportInstallation;
 

@@ -61,8 +61,7 @@ public:
 inline std::string sandboxAppInfo(const std::string& oem = "Tolvan") {
     return "[Application]\nOEM=" + oem +
            "\nRegKey=SOFTWARE\\Tolvan\n"
-           "[Zaimu]\nAppName=tlvzaimu\nAppTitle=Brevant財務\nRegKey=TlvZaimu\nHomeDir=TolvanZaimu\n"
-           "ServerDir=\\TolvanZaimu\\data\nDataDefFile=tlvaccdef.fdb\nDataFile=tlvacc.fdb\nDataInitFile=acc%"
+           "[Zaimu]\nAppName=tlvzaimu\nAppTitle=Brevant財務\nRegKey=TlvZaimu\nHomeDir=TolvanZaimu\nServerDir=\\TolvanZaimu\\data\nDataDefFile=tlvaccdef.fdb\nDataFile=tlvacc.fdb\nDataInitFile=acc%"
            "d.gbk\n";
 }
 

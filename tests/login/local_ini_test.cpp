@@ -1,6 +1,6 @@
 #include "../app/AppSandbox.h"
-#include "settings/LocalIni.h"
 #include "platform/IniFile.h"
+#include "settings/LocalIni.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -94,9 +94,9 @@ TEST(ConnectKind, StoresZeroToTwoAndReadsNumbersOnly) {
 TEST(LoadSection, LoadsLocalOrServerSettings) {
     AppSandbox box;
     TEnvironment env = envFor(box);
-    box.writeWindowsText(env.LocalIniFile, "[LOCAL]\nHOSTNAME=\nGOGLOBAL=YES\nSYSDIR=/data/acc\nUSER=tolvan\n"
-                                           "PASSWORD=QOPZEL\n[SERVER]\nHOSTNAME=dbserver\nGOGLOBAL=yes\n"
-                                           "SYSDIR=d:\\tolvanzaimu\\data\n");
+    box.writeWindowsText(
+        env.LocalIniFile,
+        "[LOCAL]\nHOSTNAME=\nGOGLOBAL=YES\nSYSDIR=/data/acc\nUSER=tolvan\nPASSWORD=QOPZEL\n[SERVER]\nHOSTNAME=dbserver\nGOGLOBAL=yes\nSYSDIR=d:\\tolvanzaimu\\data\n");
     env.GroupFlag = true;
     EXPECT_EQ(LoadSection(0, env), 1);
     EXPECT_EQ(env.ServerHost, "");

@@ -140,12 +140,10 @@ TEST_F(Logon, OperatorLoggedInThroughALiveConnectionIsRefused) {
 
 TEST_F(Logon, OtherProcedureAnswersLeaveTheLoginOpenWithoutAMessage) {
     runSql(s.catalogue(),
-           "SET TERM ^ ;\n"
-           "CREATE OR ALTER PROCEDURE LOGONUSERTEST (PCNAME VARCHAR(127), GROUPID INTEGER, "
+           "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE LOGONUSERTEST (PCNAME VARCHAR(127), GROUPID INTEGER, "
            "OPCODE INTEGER, APPVERSION INTEGER, PASWORD VARCHAR(254)) RETURNS (NUM INTEGER, "
            "LOGINCODE INTEGER, JOBLEVEL INTEGER) AS BEGIN NUM = 2; LOGINCODE = 20; JOBLEVEL = 9; "
-           "SUSPEND; END^\n"
-           "SET TERM ; ^\n");
+           "SUSPEND; END^\nSET TERM ; ^\n");
     EXPECT_EQ(LogonRun(0, "20", "yamada"), TLogonResult::NotAnswered);
     EXPECT_TRUE(s.dialogs.messages().empty());
     EXPECT_EQ(Env().OperatorCode, 0);

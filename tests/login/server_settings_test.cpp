@@ -68,8 +68,9 @@ TEST(ServerSettings, ChecksComeFirstAndNothingChangesOnARefusal) {
 
 TEST(ServerSettings, KnownHostsAreTheLastServerAndTheHostsFileNames) {
     AppSandbox box;
-    writeBytes(box.dir("hosts"), "# hosts\n127.0.0.1 localhost\n\n10.0.0.5  db01 db01.office # server\n"
-                                 "fe00::0 ip6-localnet\n10.0.0.6 db01\n");
+    writeBytes(
+        box.dir("hosts"),
+        "# hosts\n127.0.0.1 localhost\n\n10.0.0.5  db01 db01.office # server\nfe00::0 ip6-localnet\n10.0.0.6 db01\n");
     EXPECT_EQ(KnownHostNames(box.dir("hosts"), "db01"),
               (std::vector<std::string>{"db01", "localhost", "db01.office"}));
     EXPECT_EQ(KnownHostNames(box.dir("no-hosts"), ""), std::vector<std::string>{});

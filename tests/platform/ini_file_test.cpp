@@ -29,17 +29,11 @@ std::string windowsFile() {
            "; comment at the top\r\n"
            "[Zaimu]\r\n" +
            sj("AppName = Brevant財務 \r\n") +
-           "appname=second\r\n"
-           "HomeDir=\"Brevant Data\"\r\n"
-           "Quoted='x'\r\n"
-           "Empty=\r\n"
-           "NoEquals\r\n"
+           "appname=second\r\nHomeDir=\"Brevant Data\"\r\nQuoted='x'\r\nEmpty=\r\nNoEquals\r\n"
            "; a comment=not a key\r\n"
            "\r\n"
-           "[ZAIMU]\r\n"
-           "Extra=1\r\n"
-           "[Application]\r\n"
-           "OEM=HalvernData\r\n";
+           "[ZAIMU]\r\nExtra=1\r\n"
+           "[Application]\r\nOEM=HalvernData\r\n";
 }
 
 } // namespace
@@ -118,15 +112,13 @@ TEST(IniFile, DoubleByteNamesAreMatchedWholeCharacters) {
 TEST(IniFile, WriteChangesOnlyItsLineAndKeepsEverythingElse) {
     TempDir dir;
     const std::string before = "; written by the accounting product\r\n"
-                               "[Unknown]\r\n"
-                               "x = 1 ; not a comment\n" // an LF-only line stays LF-only
+                               "[Unknown]\r\nx = 1 ; not a comment\n" // an LF-only line stays LF-only
                                "\r\n"
                                "[RENKETUNOUZEI_G]\r\n"
                                "  Data =  old  \r\n"
                                "; keep me\r\n"
                                "\r\n"
-                               "[Other]\r\n"
-                               "y=2\r\n";
+                               "[Other]\r\ny=2\r\n";
     writeBytes(dir.file("Morvik.ini"), before);
     IniFile ini(dir.file("Morvik.ini"));
 
@@ -135,20 +127,15 @@ TEST(IniFile, WriteChangesOnlyItsLineAndKeepsEverythingElse) {
     ini.writeInteger("New", "Count", 3);                            // new section: at the end
 
     const std::string after = "; written by the accounting product\r\n"
-                              "[Unknown]\r\n"
-                              "x = 1 ; not a comment\n"
+                              "[Unknown]\r\nx = 1 ; not a comment\n"
                               "\r\n"
-                              "[RENKETUNOUZEI_G]\r\n"
-                              "Data=" +
+                              "[RENKETUNOUZEI_G]\r\nData=" +
                               sj("新しい値") +
                               "\r\n"
-                              "; keep me\r\n"
-                              "EXPORTFILE=/tmp/a.xml\r\n"
+                              "; keep me\r\nEXPORTFILE=/tmp/a.xml\r\n"
                               "\r\n"
-                              "[Other]\r\n"
-                              "y=2\r\n"
-                              "[New]\r\n"
-                              "Count=3\r\n";
+                              "[Other]\r\ny=2\r\n"
+                              "[New]\r\nCount=3\r\n";
     EXPECT_EQ(readBytes(dir.file("Morvik.ini")), after);
     EXPECT_EQ(IniFile(dir.file("Morvik.ini")).readString("RENKETUNOUZEI_G", "DATA"), "新しい値");
 }

@@ -1,7 +1,7 @@
 #include "platform/NamedMutex.h"
 
-#include "../support/TempDir.h"
 #include "../support/ScopedEnv.h"
+#include "../support/TempDir.h"
 
 #include <gtest/gtest.h>
 

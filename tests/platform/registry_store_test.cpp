@@ -14,15 +14,11 @@ using morvik::test::writeBytes;
 
 namespace {
 
-const std::string kStore = toCp932("[SOFTWARE\\Sorvane\\Brevant\\zaimu09]\r\n"
-                                   "Product=Brevant財務 9\r\n"
-                                   "Version=9.0.1\r\n"
-                                   "[SOFTWARE\\Sorvane\\Brevant\\Zaimu09\\Settings]\r\n"
-                                   "Type=Pro\r\n"
-                                   "[software\\sorvane\\brevant\\Zaimu09Net]\r\n"
-                                   "Version=9.2.0\r\n"
-                                   "[SOFTWARE\\Sorvane\\Brevant\\Suitocho01]\r\n"
-                                   "Version=1.0.0\r\n");
+const std::string kStore =
+    toCp932("[SOFTWARE\\Sorvane\\Brevant\\zaimu09]\r\nProduct=Brevant財務 9\r\nVersion=9.0.1\r\n"
+            "[SOFTWARE\\Sorvane\\Brevant\\Zaimu09\\Settings]\r\nType=Pro\r\n"
+            "[software\\sorvane\\brevant\\Zaimu09Net]\r\nVersion=9.2.0\r\n"
+            "[SOFTWARE\\Sorvane\\Brevant\\Suitocho01]\r\nVersion=1.0.0\r\n");
 
 } // namespace
 

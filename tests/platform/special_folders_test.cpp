@@ -1,8 +1,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/SystemNames.h"
 
-#include "../support/TempDir.h"
 #include "../support/ScopedEnv.h"
+#include "../support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/WindowChannel.h"
 
-#include "../support/TempDir.h"
 #include "../support/ScopedEnv.h"
+#include "../support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -527,19 +527,16 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
         "[Application]\nOEM=Tolvan\nSince=2003\nRegKey=" +
             std::string(kDemoRegKeyBase) +
             "\nVerMajorDiff=0\nVerMinorDiff=0\nVerRevDiff=0\nVerTest=\n"
-            "[Company]\nName=トルヴァン株式会社\nPostCode=105-0023\nAddress=東京都港区芝浦1-2-3\n"
-            "Tel=03-5555-0100\nFax=03-5555-0101\nMail=support@tolvan.example\nUrl=https://tolvan.example/\n"
+            "[Company]\nName=トルヴァン株式会社\nPostCode=105-0023\nAddress=東京都港区芝浦1-2-3\nTel=03-5555-0100\nFax=03-5555-0101\nMail=support@tolvan.example\nUrl=https://tolvan.example/\n"
             "[Zaimu]\nAppName=" +
             kDemoAppName + "\nAppTitle=" + kDemoProductName + "\nAppTitle_CL=" + kDemoProductName +
             " CL\nRegKey=" + kDemoZaimuRegKey + "\nHomeDir=" + kDemoHomeDir + "\nShareDir=" + kShareDir +
             "\nServerDir=\\" + kDemoHomeDir + "\\data\nServerTempDir=\\" + kDemoHomeDir +
             "\\temp\nDataDefFile=" + kDemoCatalogueFile + "\nDataFile=" + kDemoCompanyFile +
-            "\nDataBackupFile=tlvacc.fbk\nDataInitFile=acc%d.gbk\nDataIniFile=tlvaccset.ini\n"
-            "DataListCnt=" +
+            "\nDataBackupFile=tlvacc.fbk\nDataInitFile=acc%d.gbk\nDataIniFile=tlvaccset.ini\nDataListCnt=" +
             std::to_string(kListCount) +
             "\n[EChobo]\nAppTitle=Brevant電子帳簿\nDataDir=echobo\nWriteDirFmt=%s_%.4d\n"
-            "[Suitocho]\nAppTitle=Brevant出納帳\nRegKey=TlvSuito\nDataDir=suitocho\n"
-            "DataBackupFile=suitocho.fbk\n"
+            "[Suitocho]\nAppTitle=Brevant出納帳\nRegKey=TlvSuito\nDataDir=suitocho\nDataBackupFile=suitocho.fbk\n"
             "[Menu]\nDataCon=データ通信\nDataCon01=データの送信\nDataCon02=データの受信\nDataCon03="
             "通信履歴\n");
     for (const fs::path& from : executables) {

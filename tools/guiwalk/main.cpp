@@ -213,9 +213,9 @@ private:
             // The picture of the computer picker shows an office's computers, not this machine's.
             const QString hosts = QDir(QDir::tempPath()).filePath(QStringLiteral("morvik-guiwalk-hosts"));
             if (FILE* f = std::fopen(hosts.toLocal8Bit().constData(), "w")) {
-                std::fputs("127.0.0.1 localhost\n192.168.10.5 fileserver\n192.168.10.20 keiri-pc01\n"
-                           "192.168.10.21 keiri-pc02\n",
-                           f);
+                std::fputs(
+                    "127.0.0.1 localhost\n192.168.10.5 fileserver\n192.168.10.20 keiri-pc01\n192.168.10.21 keiri-pc02\n",
+                    f);
                 std::fclose(f);
                 settings->setHostsFile(hosts.toStdString());
             }

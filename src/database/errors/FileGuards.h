@@ -3,8 +3,8 @@
 // root, or the system folder, whatever a stored path says. Also the split of a data folder path into its
 // catalogue numbers.
 
-#include "settings/Dialogs.h"
 #include "platform/ShellFileOps.h"
+#include "settings/Dialogs.h"
 
 #include <string>
 

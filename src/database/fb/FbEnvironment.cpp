@@ -24,9 +24,9 @@ namespace {
 // Entries of the installed root that the engine reads through our root. The intl folder is handled apart.
 constexpr const char* kLinkedEntries[] = {"plugins", "firebird.msg", "plugins.conf", "lib", "UDF"};
 
-constexpr const char* kConfText = "# Firebird root of the Morvik link program. SuperClassic lets several\n"
-                                  "# processes open one database file with the embedded engine.\n"
-                                  "ServerMode = SuperClassic\n";
+constexpr const char* kConfText =
+    "# Firebird root of the Morvik link program. SuperClassic lets several\n"
+    "# processes open one database file with the embedded engine.\nServerMode = SuperClassic\n";
 
 [[noreturn]] void fail(const std::string& what) {
     throw EDatabaseError("Firebird root folder: " + what, 0, 0);

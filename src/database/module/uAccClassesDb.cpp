@@ -1,9 +1,9 @@
 // The database steps of the selected-data record served by the database module: reading a data set's
 // summary from its open company database, and the catalogue's lock row in client mode.
 
-#include "settings/Environment.h"
-#include "database/module/DataModule.h"
 #include "database/errors/ErrorLog.h"
+#include "database/module/DataModule.h"
+#include "settings/Environment.h"
 
 namespace morvik {
 
