@@ -117,7 +117,10 @@ TEST(FitBytes, PadsOrCutsToTheWidthWithoutSplittingACharacter) {
 }
 
 TEST(FitBytes, ALeadByteWithoutValidSecondByteBecomesBlanks) {
-    EXPECT_EQ(FitBytesCp932(std::string("\x82\x20AB"), 6), "  AB  ");
+    EXPECT_EQ(FitBytesCp932(std::string("\x82\x20"
+                                        "AB"),
+                            6),
+              "  AB  ");
     EXPECT_EQ(FitBytesCp932(std::string("AB\x82"), 3), "AB ");
     EXPECT_EQ(FitBytesCp932(std::string("\x82\xA0\x82\xA2"), 4), "\x82\xA0\x82\xA2");
 }
