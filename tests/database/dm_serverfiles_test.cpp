@@ -4,7 +4,7 @@
 #include "dm_sandbox.h"
 
 #include "../support/ScopedEnv.h"
-#include "database/module/ServerFiles.h"
+#include "database/module/GbakCommand.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

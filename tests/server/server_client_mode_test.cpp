@@ -4,7 +4,7 @@
 #include "ServerSandbox.h"
 
 #include "database/errors/ErrorLog.h"
-#include "database/module/ServerFiles.h"
+#include "database/module/GbakCommand.h"
 #include "login/LogonCore.h"
 #include "platform/ChildProcess.h"
 

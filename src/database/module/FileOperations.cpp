@@ -2,7 +2,7 @@
 // through the system catalogue's procedures in client mode), and the backup and restore of databases
 // through the server's services or the backup tool gbak.
 
-#include "database/module/ServerFiles.h"
+#include "database/module/GbakCommand.h"
 
 #include "database/errors/ErrorLog.h"
 #include "database/errors/FileGuards.h"
