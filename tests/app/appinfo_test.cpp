@@ -1,4 +1,4 @@
-#include "AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "settings/AppInfo.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "platform/IniFile.h"
 #include "settings/Environment.h"
 

@@ -1,4 +1,4 @@
-#include "AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "app/Startup.h"
 #include "platform/NamedMutex.h"
 

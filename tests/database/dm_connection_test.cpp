@@ -298,7 +298,8 @@ TEST(TDMConnection, FileManagerDatabaseConnectsOnlyWhenItsFileExists) {
     DmSandbox s;
     EXPECT_FALSE(s.dm().fnFileManConnected({}));
     EXPECT_FALSE(s.dm().IBFileMan.connected());
-    test::companyFixture().freshCopy(s.dbs, "sys/tlvfileman.fdb");
+    std::filesystem::copy_file(test::companyFixture().templateFile(),
+                               platform::joinPath(Env().SysDir, FileManDbFile));
     EXPECT_TRUE(s.dm().fnFileManConnected({}));
     EXPECT_EQ(s.dm().IBFileMan.DatabaseName, platform::joinPath(Env().SysDir, FileManDbFile));
     EXPECT_TRUE(s.dialogs.messages().empty());

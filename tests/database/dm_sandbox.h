@@ -3,7 +3,7 @@
 // system catalogue built from sql/catalogue*.sql in SysDir, company data sets built from sql/company.sql
 // in data folders below "DATA", recording dialogs, and the one database module.
 
-#include "../app/AppSandbox.h"
+#include "../support/CatalogueSandbox.h"
 #include "../support/FbFixture.h"
 #include "../support/RecordingDialogs.h"
 #include "database/fb/FbQuery.h"
@@ -23,66 +23,13 @@
 
 namespace morvik::test {
 
-// Runs SQL statements (isql style, ";" ends each) on a database file with the test user.
-inline void runSql(const std::string& database, const std::string& sql) {
-    FbAttachment att;
-    att.open(database, FbFixture::params());
-    SqlScript(att).runText(sql, "test");
-    att.detach();
-}
-
-// The first column of the first row of a query on a database file, as text ("" when there is no row).
-inline std::string queryText(const std::string& database, const std::string& sql) {
-    FbAttachment att;
-    att.open(database, FbFixture::params());
-    std::string value;
-    {
-        FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
-        t.begin();
-        FbQuery q(t);
-        q.setSql(sql);
-        q.open();
-        if (q.next()) value = q.asText(0);
-        q.close();
-        t.commit();
-    }
-    att.detach();
-    return value;
-}
-
 // The operator of these tests: group 10000, number 10.
 inline constexpr int TestOperatorCode = 100000010;
 inline constexpr const char* TestOperatorName = "経理担当";
 
-class DmSandbox {
+class DmSandbox : public CatalogueSandbox {
 public:
-    DmSandbox() {
-        namespace fs = std::filesystem;
-        TEnvironment& env = Env();
-        env.LogDir = box.dir("log");
-        env.SysDir = dbs.file("sys");
-        env.WinTempDir = box.dir("tmp");
-        env.ExeDir = box.dir("install/bin");
-        fs::create_directories(env.LogDir);
-        fs::create_directories(env.SysDir);
-        env.ConnectMode = 0;
-        env.ServerHost.clear();
-        env.DbUser = "TOLVAN";
-        env.DbPassword = "qopzel";
-        env.OperatorCode = TestOperatorCode;
-        env.OperatorName = TestOperatorName;
-        catalogueFixture().freshCopy(dbs, "sys/tlvaccdef.fdb");
-        runSql(catalogue(), "INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL) VALUES (10000, 10, '" +
-                                std::string(TestOperatorName) + "', 9);");
-        CreateDM();
-    }
-    // The module disconnects before the sandbox's folders go.
-    ~DmSandbox() { FreeDM(); }
-    DmSandbox(const DmSandbox&) = delete;
-    DmSandbox& operator=(const DmSandbox&) = delete;
-
-    // The catalogue file (a copy in this test's folder).
-    std::string catalogue() const { return platform::joinPath(Env().SysDir, "tlvaccdef.fdb"); }
+    DmSandbox() : CatalogueSandbox("sys", 10, TestOperatorName) {}
 
     // A data folder ".../DATA/<rec as 4 digits>[/<rowNo as 2 digits>]" holding a company database with its
     // basic settings, and its catalogue row.
@@ -136,10 +83,7 @@ public:
         return ini.readString(section, key, def);
     }
 
-    AppSandbox box;
-    TempDir dbs;
-    RecordingDialogs dialogs;
-    TDM& dm() { return DM(); }
+    TempDir dbs; // the data folders
 };
 
 } // namespace morvik::test

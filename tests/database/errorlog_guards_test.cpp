@@ -1,5 +1,5 @@
 // The file-system guards and the data folder split.
-#include "../app/AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "../support/RecordingDialogs.h"
 #include "database/errors/FileGuards.h"
 

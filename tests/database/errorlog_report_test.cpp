@@ -1,4 +1,4 @@
-#include "../app/AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "../support/RecordingDialogs.h"
 #include "database/errors/ErrorLog.h"
 #include "database/module/AppState.h"

@@ -6,7 +6,7 @@
 // file and a status file (the status file is what the transfer reads); a real company database is made only
 // where a test reads one.
 
-#include "../app/AppSandbox.h"
+#include "../support/CatalogueSandbox.h"
 #include "../support/FbFixture.h"
 #include "../support/RecordingDialogs.h"
 #include "database/fb/FbQuery.h"
@@ -28,38 +28,14 @@ inline constexpr int TestOperatorCode = 100000011;
 inline constexpr const char* TestOperatorName = "経理担当";
 inline constexpr int OtherOperatorCode = 100000022;
 
-class DselSandbox {
+class DselSandbox : public CatalogueSandbox {
 public:
-    DselSandbox() {
-        namespace fs = std::filesystem;
-        TEnvironment& env = Env();
-        env.LogDir = box.dir("log");
-        env.DataDir = box.dir("common/TolvanZaimu");
-        env.SysDir = box.dir("common/TolvanZaimu/data");
-        env.WinTempDir = box.dir("tmp");
-        env.ExeDir = box.dir("install/bin");
-        env.CatalogueGroupId = 10000;
-        env.ConnectMode = 0;
-        env.ServerHost.clear();
-        env.DbUser = "TOLVAN";
-        env.DbPassword = "qopzel";
-        env.OperatorCode = TestOperatorCode;
-        env.OperatorName = TestOperatorName;
-        fs::create_directories(env.LogDir);
-        fs::create_directories(env.SysDir);
-        fs::create_directories(server());
-        catalogueFixture().freshCopy(temp, "cat/tlvaccdef.fdb");
-        fs::copy_file(temp.file("cat/tlvaccdef.fdb"), catalogue());
-        CreateDM();
+    DselSandbox() : CatalogueSandbox("common/TolvanZaimu/data", 11, TestOperatorName) {
+        Env().DataDir = box.dir("common/TolvanZaimu");
+        std::filesystem::create_directories(server());
         if (!DM().fnAccDefConnected({}, true)) throw std::runtime_error("catalogue not connected");
-        exec("INSERT INTO OPERATOR (GROUPID, OPCODE, OPNAME, JOBLEVEL) VALUES (10000, 11, '" +
-             std::string(TestOperatorName) + "', 9)");
     }
-    ~DselSandbox() { FreeDM(); }
-    DselSandbox(const DselSandbox&) = delete;
-    DselSandbox& operator=(const DselSandbox&) = delete;
 
-    std::string catalogue() const { return platform::joinPath(Env().SysDir, "tlvaccdef.fdb"); }
     std::string sysDir() const { return Env().SysDir; }
     std::string server() const { return box.dir("server/share"); }
     std::string work(int rec) const {
@@ -151,10 +127,6 @@ public:
         return ini.readString("DATASTS", key, def);
     }
     static std::string bytes(const std::string& file) { return readBytes(file); }
-
-    AppSandbox box;
-    TempDir temp;
-    RecordingDialogs dialogs;
 };
 
 // A controller in the process's connection mode.

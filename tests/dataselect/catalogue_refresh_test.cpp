@@ -12,10 +12,12 @@ namespace morvik::test {
 namespace {
 
 // A company database in `folder` with its basic settings.
-void companyData(DselSandbox& s, const std::string& folder, const std::string& shougou) {
+void companyData(DselSandbox&, const std::string& folder, const std::string& shougou) {
     const std::string file = folder + "/tlvacc.fdb";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(companyFixture().freshCopy(s.temp, "company/" + shougou + ".fdb"), file);
+    std::filesystem::copy_file(companyFixture().templateFile(), file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     FbAttachment att;
     att.open(file, FbFixture::params());
     SqlScript(att).runText("INSERT INTO ACCDEF1 (REC, ENTTEXT, SCODE1, SHOUGOU, SKANA, DATATYPE, CODETYPE, "

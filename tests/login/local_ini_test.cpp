@@ -1,4 +1,4 @@
-#include "../app/AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "platform/IniFile.h"
 #include "settings/LocalIni.h"
 

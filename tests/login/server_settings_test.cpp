@@ -1,6 +1,6 @@
 // The data-server settings without their dialog: data places, what is stored for them, the checks, and the
 // computers of the hosts file.
-#include "../app/AppSandbox.h"
+#include "../support/AppSandbox.h"
 #include "../support/RecordingDialogs.h"
 #include "login/ServerSettings.h"
 #include "platform/IniFile.h"

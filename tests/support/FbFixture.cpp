@@ -1,6 +1,8 @@
 #include "FbFixture.h"
 
+#include "database/fb/FbQuery.h"
 #include "database/fb/FbSqlScript.h"
+#include "database/fb/FbTransaction.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -98,6 +100,33 @@ std::string FbFixture::dataScript(const std::string& name) {
 
 std::string FbFixture::sqlScript(const std::string& name) {
     return std::string(MORVIK_TEST_SQL_DIR) + "/" + name;
+}
+
+// Runs SQL statements (isql style, ";" ends each) on a database file with the test user.
+void runSql(const std::string& database, const std::string& sql) {
+    FbAttachment att;
+    att.open(database, FbFixture::params());
+    SqlScript(att).runText(sql, "test");
+    att.detach();
+}
+
+// The first column of the first row of a query on a database file, as text ("" when there is no row).
+std::string queryText(const std::string& database, const std::string& sql) {
+    FbAttachment att;
+    att.open(database, FbFixture::params());
+    std::string value;
+    {
+        FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
+        t.begin();
+        FbQuery q(t);
+        q.setSql(sql);
+        q.open();
+        if (q.next()) value = q.asText(0);
+        q.close();
+        t.commit();
+    }
+    att.detach();
+    return value;
 }
 
 const FbFixture& catalogueFixture() {

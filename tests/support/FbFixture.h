@@ -33,6 +33,11 @@ private:
     std::vector<std::string> scripts_;
 };
 
+// Runs SQL statements (isql style, ";" ends each) on a database file with the test user.
+void runSql(const std::string& database, const std::string& sql);
+// The first column of the first row of a query on a database file, as text ("" when there is no row).
+std::string queryText(const std::string& database, const std::string& sql);
+
 // The system catalogue with its seed rows, and the company database, as the accounting product builds them.
 const FbFixture& catalogueFixture();
 const FbFixture& companyFixture();

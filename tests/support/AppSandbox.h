@@ -4,8 +4,8 @@
 // the environment overrides, restored afterwards. The application state itself is fresh for every test
 // (the test runner makes it).
 
-#include "../support/ScopedEnv.h"
-#include "../support/TempDir.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "database/errors/ErrorLog.h"
 #include "platform/Text.h"
 #include "settings/AppInfo.h"
