@@ -39,16 +39,6 @@ std::string absolutePath(const std::string& path) {
     return platform::excludeTrailingDelimiter(p.lexically_normal().string());
 }
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "不明なエラーが発生しました。";
-    }
-}
-
 // The database module of the run: the one the process already has, or one made for the run and freed
 // with it.
 class ModuleOfRun {
@@ -277,10 +267,10 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         const TFinishResult result = FinishExport(exporter, false);
         if (options.AfterFinish) options.AfterFinish();
         exporter.SetCompanyQuery(nullptr);
-        if (result.Error) showMessage(MsgKind::Error, messageOf(result.Error) + "\r", MsgButtons::Ok);
+        if (result.Error) showMessage(MsgKind::Error, ExceptionText(result.Error) + "\r", MsgButtons::Ok);
         return result.ResultCode;
     } catch (...) {
-        showMessage(MsgKind::Error, messageOf(std::current_exception()) + "\r", MsgButtons::Ok);
+        showMessage(MsgKind::Error, ExceptionText(std::current_exception()) + "\r", MsgButtons::Ok);
         return TResultCode::Failed;
     }
 }

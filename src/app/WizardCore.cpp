@@ -39,25 +39,6 @@ std::string format2(const char* pattern, const std::string& a, const std::string
     return s;
 }
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "不明なエラーが発生しました。";
-    }
-}
-
 // The folder part of a path as typed, with its trailing delimiter ("" for a bare name).
 std::string folderPartOf(const std::string& path) {
     const auto pos = path.find_last_of(platform::PathDelim);
@@ -332,7 +313,7 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
             if (!firstPass) env.DataPath = FPrevDataPath;
         }
         firstPass = false;
-        if (trimmed(env.DataPath).empty()) return result;
+        if (TrimWhite(env.DataPath).empty()) return result;
 
         auto progress = dialogs().progress();
         progress->setCaption("接続中");
@@ -403,7 +384,7 @@ TFinishResult TLinkWizard::Finish() {
     FResultCode = r.ResultCode;
     // What the export did not handle is shown after the failure message, as the application's own error
     // display would show it.
-    if (r.Error) showMessage(MsgKind::Error, messageOf(r.Error) + "\r", MsgButtons::Ok);
+    if (r.Error) showMessage(MsgKind::Error, ExceptionText(r.Error) + "\r", MsgButtons::Ok);
     return r;
 }
 

@@ -182,6 +182,14 @@ std::string TrimBlanks(std::string_view text) {
     return std::string(text);
 }
 
+std::string TrimWhite(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
 std::string FullTrim(std::string_view text) {
     constexpr std::string_view kFullWidthBlank = "　";
     for (;;) {

@@ -54,6 +54,8 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool isBlank(std::string_view text);
 // Without half-width blanks and tabs at either end.
 std::string TrimBlanks(std::string_view text);
+// Without blanks and control characters (every byte up to " ") at either end.
+std::string TrimWhite(std::string_view text);
 // Without half-width blanks, tabs and full-width blanks ("　") at either end, removed repeatedly until
 // neither end has one.
 std::string FullTrim(std::string_view text);

@@ -30,6 +30,16 @@ TMessage2InfoRec TMessage2InfoRec::prepare(int kind) {
     return r;
 }
 
+std::string ExceptionText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "不明なエラーが発生しました。";
+    }
+}
+
 std::string displayText(const std::string& text) {
     std::string s = text;
     for (char& c : s)

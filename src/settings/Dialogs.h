@@ -3,6 +3,7 @@
 // The GUI installs a Qt implementation, the batch entry a text one, tests a recording one.
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,9 @@ public:
 private:
     bool decline_;
 };
+
+// The message of an exception for the user: its own text, or "不明なエラーが発生しました。" for one without.
+std::string ExceptionText(const std::exception_ptr& error);
 
 // "\r" -> "\n" for display outside message boxes.
 std::string displayText(const std::string& text);

@@ -104,22 +104,13 @@ std::string sub(const std::string& folder, std::string_view name) {
     return platform::excludeTrailingDelimiter(platform::joinPath(folder, name));
 }
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 // The text of the [LOCAL] section: its lines joined, comments left out.
 std::string localSectionText(const std::string& file) {
     platform::IniFile ini(file);
     std::string text;
     for (const auto& line : ini.readSectionValues(LocalSection))
         text += line + "\n";
-    return trimmed(text);
+    return TrimWhite(text);
 }
 
 bool writeDefaults(TEnvironment& env) {

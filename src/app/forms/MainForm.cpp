@@ -73,10 +73,6 @@ QLabel* pageLabel(QWidget* parent, const char* name, const QString& text, const 
     return l;
 }
 
-std::string messageOf(const std::exception& e) {
-    return e.what();
-}
-
 } // namespace
 
 TForm1::TForm1(TLinkWizard& core, QWidget* parent) : QWidget(parent), core_(core) {
@@ -304,7 +300,7 @@ void TForm1::Wizard1NextClick(bool finalState) {
         r = core_.Finish();
     } catch (const std::exception& e) {
         dialogs().setBusyCursor(false);
-        showMessage(MsgKind::Error, messageOf(e) + "\r", MsgButtons::Ok);
+        showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
         core_.FResultCode = TResultCode::Failed;
     }
     busy_ = false;
@@ -316,7 +312,7 @@ void TForm1::btnDataSentakuClick() {
     try {
         core_.SelectDataButton();
     } catch (const std::exception& e) {
-        showMessage(MsgKind::Error, messageOf(e) + "\r", MsgButtons::Ok);
+        showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
     }
     busy_ = false;
     showDataInfo();

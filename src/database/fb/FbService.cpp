@@ -20,12 +20,6 @@ std::uint32_t readNumber(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // A damaged database is reported as the validation's own error: gfix's "Summary of validation errors"
 // followed by the counts of each kind of error.
 constexpr std::int64_t kValidationSummary = 335740952;
@@ -173,8 +167,8 @@ FbValidationReport FbService::validate(const std::string& database, bool ignoreC
             std::size_t nl = text.find('\n', start);
             // The message parts arrive as "-"-prefixed lines of the status text.
             std::string line =
-                trimmed(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-            if (!line.empty() && line.front() == '-') line = trimmed(line.substr(1));
+                TrimWhite(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            if (!line.empty() && line.front() == '-') line = TrimWhite(line.substr(1));
             if (!line.empty()) {
                 if (onLine) onLine(line);
                 report.lines.push_back(line);

@@ -7,6 +7,7 @@
 #include "database/module/DataCheck.h"
 #include "database/module/DataModule.h"
 #include "database/module/GamenKeyValue.h"
+#include "database/module/ModuleOp.h"
 #include "database/records/AccInfo.h"
 #include "database/records/Gengo.h"
 #include "database/records/SysRegSettings.h"
@@ -46,19 +47,6 @@ constexpr int kTotalColor = 0x00E1FFFF;
 constexpr int kActiveColor = 0x00800000;
 constexpr int kNetColor = 14155735;
 constexpr int kPLineColor = 30976;
-
-// Reports a failure: database errors go to the error log, other exceptions are shown with their message.
-void report(const std::exception_ptr& error, const std::string& label, const std::string& text) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EDatabaseError& e) {
-        LogDbError(e, label, text);
-    } catch (const std::exception& e) {
-        ShowErrorDetail(text, e.what(), MsgKind::Error);
-    } catch (...) {
-        ShowErrorDetail(text, {}, MsgKind::Error);
-    }
-}
 
 int asInt(const TRegValue& v) {
     if (const int* i = std::get_if<int>(&v)) return *i;
@@ -308,7 +296,7 @@ bool TDM::fnPutSysDef() {
             throw;
         }
     } catch (...) {
-        report(std::current_exception(), "TDM.fnPutSysDef", MsgPutSysDef);
+        ReportModuleFailure(std::current_exception(), "TDM.fnPutSysDef", MsgPutSysDef);
         return false;
     }
 
@@ -373,7 +361,7 @@ void TDM::DeleteLogonInfo() {
             throw;
         }
     } catch (...) {
-        report(std::current_exception(), "TDM.DeleteLogonInfo", MsgDeleteLogonInfo);
+        ReportModuleFailure(std::current_exception(), "TDM.DeleteLogonInfo", MsgDeleteLogonInfo);
     }
 }
 
@@ -592,7 +580,7 @@ bool TDM::fnGetAccInfo() {
         AccInf() = std::move(inf);
         return true;
     } catch (...) {
-        report(std::current_exception(), "TDM.fnGetAccInfo", MsgGetAccInfo);
+        ReportModuleFailure(std::current_exception(), "TDM.fnGetAccInfo", MsgGetAccInfo);
         return false;
     }
 }
@@ -643,7 +631,7 @@ std::string TDM::fnGetDataBaseVer() {
             throw;
         }
     } catch (...) {
-        report(std::current_exception(), "TDM.fnGetDataBaseVer", MsgGetDataBaseVer);
+        ReportModuleFailure(std::current_exception(), "TDM.fnGetDataBaseVer", MsgGetDataBaseVer);
     }
     return result;
 }
@@ -681,7 +669,7 @@ bool TDM::funcGetSysReg(const std::string& name, const std::string& typeWord, TR
             throw;
         }
     } catch (...) {
-        report(std::current_exception(), "TDM.funcGetSysReg", MsgGetSysReg);
+        ReportModuleFailure(std::current_exception(), "TDM.funcGetSysReg", MsgGetSysReg);
         return false;
     }
 }
@@ -705,7 +693,7 @@ bool TDM::funcPutSysReg(const std::string& name, const std::string& typeWord, in
             throw;
         }
     } catch (...) {
-        report(std::current_exception(), "TDM.funcPutSysReg", MsgPutSysReg);
+        ReportModuleFailure(std::current_exception(), "TDM.funcPutSysReg", MsgPutSysReg);
         return false;
     }
 }
@@ -761,7 +749,7 @@ void TDM::UpdateDataInfomation(const std::string& host, const std::string& folde
                 throw;
             }
         } catch (...) {
-            report(std::current_exception(), "TDM.UpdateDataInfomation", MsgUpdateDataInfo);
+            ReportModuleFailure(std::current_exception(), "TDM.UpdateDataInfomation", MsgUpdateDataInfo);
         }
     }
     AccDatRelease(folder, false, false);

@@ -2,6 +2,7 @@
 
 #include "database/errors/ErrorLog.h"
 #include "database/module/DataModule.h"
+#include "database/module/ModuleOp.h"
 #include "platform/Text.h"
 #include "settings/Environment.h"
 
@@ -13,33 +14,6 @@ namespace {
 
 constexpr int kStyleNameBytes = 40;
 constexpr int kValueBytes = 1024;
-
-// Reports a failure of an operation that started its own transaction and commits it; inside a transaction
-// of the caller the caller decides.
-void reportAndCommit(TTransactionUse& tx, const char* label, const char* text) {
-    if (!tx.startedHere()) throw;
-    try {
-        throw;
-    } catch (const EDatabaseError& e) {
-        LogDbError(e, label, text);
-    } catch (const std::exception& e) {
-        ShowErrorDetail(text, e.what(), MsgKind::Error);
-    } catch (...) {
-        ShowErrorDetail(text, {}, MsgKind::Error);
-    }
-    tx.commitQuietly();
-}
-
-// Starts (or joins) the catalogue transaction; a failure to start it is reported with `text`.
-bool beginUse(std::optional<TTransactionUse>& tx, const char* text) {
-    try {
-        tx.emplace(DM().IBTransactionDEF);
-        return true;
-    } catch (const std::exception& e) {
-        ShowErrorDetail(text, e.what(), MsgKind::Error);
-        return false;
-    }
-}
 
 } // namespace
 
@@ -53,20 +27,18 @@ std::string TGamenKeyValue::LoadValue(const std::string& key) {
     ValueText.clear();
     if (OperatorCode == 0 || key.empty()) return {};
     StyleName = StyleNameOf(key);
-    std::optional<TTransactionUse> tx;
-    if (!beginUse(tx, MsgGamenValueLoad)) return {};
-    try {
-        query_.setSql({"SELECT SSTR FROM STYLECOLOR", "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
-        query_.setInteger("OPCODE", OperatorCode);
-        query_.setText("STYLENAME", StyleName);
-        query_.open();
-        if (query_.next()) ValueText = query_.asText(0);
-        query_.close();
-        tx->commit();
-    } catch (...) {
-        ValueText.clear();
-        reportAndCommit(*tx, "TGamenValue.FukugenValue", MsgGamenValueLoad);
-    }
+    // Inside the caller's transaction the caller decides what a failure means.
+    const bool ok = RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Read, "TGamenValue.FukugenValue", MsgGamenValueLoad,
+        TOpFailure::PassOnInCallersTransaction, [&] {
+            query_.setSql({"SELECT SSTR FROM STYLECOLOR", "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+            query_.setInteger("OPCODE", OperatorCode);
+            query_.setText("STYLENAME", StyleName);
+            query_.open();
+            if (query_.next()) ValueText = query_.asText(0);
+            query_.close();
+        });
+    if (!ok) ValueText.clear();
     return ValueText;
 }
 
@@ -75,38 +47,36 @@ void TGamenKeyValue::SaveValue(const std::string& key, const std::string& text) 
     ValueText = FullTrim(text);
     if (platform::cp932Width(ValueText) > static_cast<std::size_t>(kValueBytes))
         ValueText = FullTrim(FitLeftBytes(ValueText, kValueBytes));
-    std::optional<TTransactionUse> tx;
-    if (!beginUse(tx, MsgGamenValueSave)) return;
-    try {
-        query_.setSql({"SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR",
-                       "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
-        query_.setInteger("OPCODE", OperatorCode);
-        query_.setText("STYLENAME", StyleName);
-        query_.open();
-        const std::int64_t count = query_.next() ? query_.asInt64(0) : 0;
-        query_.close();
-        if (count != 0)
-            query_.setSql({"UPDATE STYLECOLOR SET LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,"
-                           "LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,",
-                           "NETCOLOR1=:NETCOLOR1,NETCOLOR2=:NETCOLOR2,SSTR=:SSTR",
+    // A failed save is committed like a read: what the statements did before the failure stays.
+    RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Read, "TGamenValue.HozonValue", MsgGamenValueSave,
+        TOpFailure::PassOnInCallersTransaction, [&] {
+            query_.setSql({"SELECT COUNT(OPCODE) AS RECCNT FROM STYLECOLOR",
                            "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
-        else
-            query_.setSql(
-                {"INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,LINECOLOR4,"
-                 "LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)",
-                 "VALUES(:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,:LINECOLOR4,"
-                 ":LINECOLOR5,:NETCOLOR1,:NETCOLOR2,:SSTR)"});
-        query_.setInteger("OPCODE", OperatorCode);
-        query_.setText("STYLENAME", StyleName);
-        for (const char* colour :
-             {"LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5", "NETCOLOR1", "NETCOLOR2"})
-            query_.setInteger(colour, -1);
-        query_.setText("SSTR", ValueText);
-        query_.execute();
-        tx->commit();
-    } catch (...) {
-        reportAndCommit(*tx, "TGamenValue.HozonValue", MsgGamenValueSave);
-    }
+            query_.setInteger("OPCODE", OperatorCode);
+            query_.setText("STYLENAME", StyleName);
+            query_.open();
+            const std::int64_t count = query_.next() ? query_.asInt64(0) : 0;
+            query_.close();
+            if (count != 0)
+                query_.setSql({"UPDATE STYLECOLOR SET LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,"
+                               "LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,",
+                               "NETCOLOR1=:NETCOLOR1,NETCOLOR2=:NETCOLOR2,SSTR=:SSTR",
+                               "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"});
+            else
+                query_.setSql(
+                    {"INSERT INTO STYLECOLOR(OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,LINECOLOR4,"
+                     "LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)",
+                     "VALUES(:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,:LINECOLOR4,"
+                     ":LINECOLOR5,:NETCOLOR1,:NETCOLOR2,:SSTR)"});
+            query_.setInteger("OPCODE", OperatorCode);
+            query_.setText("STYLENAME", StyleName);
+            for (const char* colour : {"LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5",
+                                       "NETCOLOR1", "NETCOLOR2"})
+                query_.setInteger(colour, -1);
+            query_.setText("SSTR", ValueText);
+            query_.execute();
+        });
 }
 
 } // namespace morvik
