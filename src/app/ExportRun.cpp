@@ -2,6 +2,7 @@
 
 #include "app/ProcessRegistry.h"
 #include "app/Startup.h"
+#include "app/WizardCore.h"
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
 #include "database/records/TypedSettings.h"
@@ -9,6 +10,7 @@
 #include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
 #include "export/ComDataExp.h"
+#include "export/ExportTarget.h"
 #include "export/XMLSaveDoc.h"
 #include "login/LogonCore.h"
 #include "platform/Paths.h"
@@ -90,9 +92,35 @@ private:
     bool armed_ = false;
 };
 
+// The exporter's remembered target (Morvik.ini EXPORTFILE, saved when the exporter goes) is put back as it
+// was unless the run wrote the new one.
+class RememberedTarget {
+public:
+    explicit RememberedTarget(TComDataExport& exporter)
+        : exporter_(exporter), before_(exporter.FExportFile) {}
+    ~RememberedTarget() {
+        if (!keep_) exporter_.FExportFile = before_;
+    }
+    RememberedTarget(const RememberedTarget&) = delete;
+    RememberedTarget& operator=(const RememberedTarget&) = delete;
+    void keepNew() { keep_ = true; }
+
+private:
+    TComDataExport& exporter_;
+    std::string before_;
+    bool keep_ = false;
+};
+
 } // namespace
 
 TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
+    // Nothing is written over the data or this program's own files, whoever chose the target.
+    if (const std::string why = RefusedExportTarget(exporter.FExportFile, exporter.LinkSettingsFile());
+        !why.empty()) {
+        if (progress) progress->setAnimeActive(false);
+        showMessage(MsgKind::Error, why + "\r", MsgButtons::Ok);
+        return TExportOutcome::Failed;
+    }
     // The writer lives for this run only; it is freed on every way out.
     TXmlSaveDoc doc("1.0", "Shift_JIS", "");
     try {
@@ -179,13 +207,46 @@ std::string DataVersionTooOldMessage(const std::string& minVersion) {
            "以降のデータを選択して下さい。";
 }
 
+namespace {
+
+// The major version of a version text ("9.1.3" -> 9); -1 when it does not start with a number.
+long long majorVersionOf(const std::string& version) {
+    long long major = 0;
+    const std::string head = version.substr(0, version.find('.'));
+    return parseDecimal(head, major) ? major : -1;
+}
+
+} // namespace
+
 TOpenDataResult CheckOpenedData(TDM& dm, const std::string& minVersion, std::string& dataVersionText) {
     dataVersionText.clear();
     if (!dm.fnGetAccInfo()) return TOpenDataResult::InfoUnreadable;
     if (!dm.HasDataRight()) return TOpenDataResult::NoRight;
     dataVersionText = dm.fnGetDataBaseVer();
+    // A later major version is not "too old": it is a layout this link does not know.
+    if (majorVersionOf(dataVersionText) > majorVersionOf(minVersion))
+        return TOpenDataResult::VersionUnsupported;
     if (!CompareVersions(dataVersionText, minVersion)) return TOpenDataResult::VersionTooOld;
     return TOpenDataResult::Opened;
+}
+
+std::string OpenDataRefusal(TOpenDataResult result, const std::string& minVersion,
+                            const std::string& dataVersionText) {
+    switch (result) {
+    case TOpenDataResult::NoRight:
+        return std::string(MsgNoDataRight) + "\r";
+    case TOpenDataResult::VersionTooOld:
+        return DataVersionTooOldMessage(minVersion) + "\r";
+    case TOpenDataResult::VersionUnsupported:
+        return "このプログラムで処理できないデータバージョンです。\rデータバージョン:" + dataVersionText +
+               "\r" + minVersion.substr(0, minVersion.find('.')) + " 系のデータを選択して下さい。\r";
+    case TOpenDataResult::KindUnsupported:
+        return std::string(MsgDataKindUnsupported) + "\r";
+    case TOpenDataResult::Opened:
+    case TOpenDataResult::InfoUnreadable:
+        break;
+    }
+    return {};
 }
 
 void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts) {
@@ -201,6 +262,11 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         const int appInfo = ReadAppInfo(options.ExePath, AppInfo());
         if (appInfo != 1) {
             showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
+            return TResultCode::Failed;
+        }
+        // Checked before the environment and the exporter create folders and files from these values.
+        if (const std::string problem = AppInfoValueProblem(AppInfo()); !problem.empty()) {
+            showMessage(MsgKind::Error, appInfoValueMessage(problem), MsgButtons::Ok);
             return TResultCode::Failed;
         }
         applyAppInfo(AppInfo());
@@ -220,6 +286,15 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         }
 
         THojinZeiGenkaDataExport exporter(platform::extractFileName(options.ExePath), 0, "");
+        // The installed accounting product, as the wizard's start-up checks it: without its entry the
+        // file's header would name no product and no version.
+        if (const std::string problem = InstalledProductProblem(exporter, AppInfo()); !problem.empty()) {
+            showMessage(MsgKind::Error, problem, MsgButtons::Ok);
+            return TResultCode::Failed;
+        }
+        // The file given is remembered (Morvik.ini) only when the run wrote it; any other end keeps the
+        // file remembered before.
+        RememberedTarget remembered(exporter);
         if (!options.OutFile.empty()) exporter.FExportFile = absolutePath(options.OutFile);
         if (exporter.FExportFile.empty()) {
             showMessage(MsgKind::Error, MsgExportFileMissing, MsgButtons::Ok);
@@ -246,16 +321,13 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return TResultCode::Failed;
         CompanyDataHold hold(dm, folder);
         std::string dataVersion;
-        switch (CheckOpenedData(dm, exporter.FMinVersion, dataVersion)) {
-        case TOpenDataResult::Opened:
-            break;
-        case TOpenDataResult::InfoUnreadable:
-            return TResultCode::Failed;
-        case TOpenDataResult::NoRight:
-            showMessage(MsgKind::Error, std::string(MsgNoDataRight) + "\r", MsgButtons::Ok);
-            return TResultCode::Failed;
-        case TOpenDataResult::VersionTooOld:
-            showMessage(MsgKind::Error, DataVersionTooOldMessage(exporter.FMinVersion) + "\r",
+        TOpenDataResult opened = CheckOpenedData(dm, exporter.FMinVersion, dataVersion);
+        // The wizard's selection lists corporations only (kinds 1 and 3); a folder named here is held to it.
+        if (opened == TOpenDataResult::Opened && AccInf().DATATYPE != 1 && AccInf().DATATYPE != 3)
+            opened = TOpenDataResult::KindUnsupported;
+        if (opened == TOpenDataResult::InfoUnreadable) return TResultCode::Failed;
+        if (opened != TOpenDataResult::Opened) {
+            showMessage(MsgKind::Error, OpenDataRefusal(opened, exporter.FMinVersion, dataVersion),
                         MsgButtons::Ok);
             return TResultCode::Failed;
         }
@@ -268,6 +340,7 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         if (options.AfterFinish) options.AfterFinish();
         exporter.SetCompanyQuery(nullptr);
         if (result.Error) showMessage(MsgKind::Error, ExceptionText(result.Error) + "\r", MsgButtons::Ok);
+        if (result.ResultCode == TResultCode::Created) remembered.keepNew();
         return result.ResultCode;
     } catch (...) {
         showMessage(MsgKind::Error, ExceptionText(std::current_exception()) + "\r", MsgButtons::Ok);

@@ -91,19 +91,27 @@ inline constexpr const char* MainTitleText = "Morvik連動コンポーネント"
 
 // Outcome of the checks on a data set that has just been connected.
 enum class TOpenDataResult {
-    Opened,         // usable
-    InfoUnreadable, // its basic settings could not be read (reported)
-    NoRight,        // the operator holds no right on it
-    VersionTooOld,  // its data version is below the exporter's minimum
+    Opened,             // usable
+    InfoUnreadable,     // its basic settings could not be read (reported)
+    NoRight,            // the operator holds no right on it
+    VersionTooOld,      // its data version is below the exporter's minimum
+    VersionUnsupported, // its data version is of a later major version than this link handles
+    KindUnsupported,    // not a corporation's data (kinds 1 and 3); the batch entry's own check
 };
 
-// The checks after connecting a data set (marked in use): its company information, the operator's right
-// and its data version compared with `minVersion`; `dataVersionText` receives the version once read. The
-// data set stays connected whatever the outcome: releasing it is the caller's.
+// The checks after connecting a data set (marked in use): its company information, the operator's right and
+// its data version: of `minVersion`'s major version and not below it; `dataVersionText` receives the version
+// once read. The data set stays connected whatever the outcome: releasing it is the caller's.
 TOpenDataResult CheckOpenedData(TDM& dm, const std::string& minVersion, std::string& dataVersionText);
+// The message of a refused data set (NoRight, VersionTooOld, VersionUnsupported, KindUnsupported), ending
+// in "\r"; empty for the other results.
+std::string OpenDataRefusal(TOpenDataResult result, const std::string& minVersion,
+                            const std::string& dataVersionText);
 
 // The messages of a refused data set; the wizard follows them with its offer to choose another.
 inline constexpr const char* MsgNoDataRight = "このデータを扱う権限がありません。";
+inline constexpr const char* MsgDataKindUnsupported =
+    "このデータの種類は連動できません。法人のデータを選択して下さい。";
 // "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" + the minimum +
 // "以降のデータを選択して下さい。"
 std::string DataVersionTooOldMessage(const std::string& minVersion);

@@ -55,6 +55,11 @@ std::string appInfoResultMessage(int result) {
     return {};
 }
 
+std::string appInfoValueMessage(const std::string& problem) {
+    return "アプリケーションの設定ファイル(AppInfo.ini)の値が正しくありません。\r" + problem +
+           "\rアプリケーションを強制終了します。";
+}
+
 InstanceConflict checkSingleInstance(const std::function<bool(const std::string&)>& exists) {
     auto test = [&exists](const char* name) {
         return exists ? exists(name) : platform::NamedMutex::exists(name);

@@ -35,6 +35,9 @@ inline constexpr const char* MsgAppInfoNoValue =
 inline constexpr const char* MsgAppInfoUnreadable =
     "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。";
 
+// A value of AppInfo.ini that would place files outside the program's own folders (AppInfoValueProblem).
+std::string appInfoValueMessage(const std::string& problem);
+
 enum class InstanceConflict { None, Brevant, BrevantTools, AlreadyRunning };
 
 // Entry steps 1 to 3: which of the three names exists, tested in this order ("SORVANE000",

@@ -10,6 +10,7 @@
 #include "database/records/SysRegSettings.h"
 #include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
+#include "export/ExportTarget.h"
 #include "platform/Paths.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WindowChannel.h"
@@ -68,6 +69,13 @@ std::string VersionMismatchMessage(const std::string& productTitle, const std::s
            "以降をインストールしてください。" + "\r" + "\r" + "アプリケーションを強制終了します。";
 }
 
+std::string InstalledProductProblem(const TComDataExport& exporter, const TAppInfoRec& appInfo) {
+    if (exporter.FProductName.empty()) return MsgStartInfoFailed;
+    if (!CompareVersions(exporter.FProgramVer, exporter.FMinVersion))
+        return VersionMismatchMessage(appInfo.AppTitle, exporter.FMinVersion);
+    return {};
+}
+
 std::string SystemDriveMessage(const std::string& systemDrive) {
     return format1("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", systemDrive) + "\r" +
            "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。" + "\r";
@@ -114,6 +122,11 @@ TFormCreateResult TLinkWizard::FormCreate(const std::vector<std::string>& args, 
         showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
         return TFormCreateResult::Stop;
     }
+    // Checked before the exporter and the environment create folders and files from these values.
+    if (const std::string problem = AppInfoValueProblem(ctx_.appInfo); !problem.empty()) {
+        showMessage(MsgKind::Error, appInfoValueMessage(problem), MsgButtons::Ok);
+        return TFormCreateResult::Stop;
+    }
     applyAppInfo(ctx_.appInfo, ctx_.env);
 
     try {
@@ -122,14 +135,12 @@ TFormCreateResult TLinkWizard::FormCreate(const std::vector<std::string>& args, 
     } catch (const std::exception&) {
         FExporter.reset();
     }
-    if (!FExporter || FExporter->FProductName.empty()) {
+    if (!FExporter) {
         showMessage(MsgKind::Error, MsgStartInfoFailed, MsgButtons::Ok);
         return TFormCreateResult::Stop;
     }
-
-    if (!CompareVersions(FExporter->FProgramVer, FExporter->FMinVersion)) {
-        showMessage(MsgKind::Error, VersionMismatchMessage(ctx_.appInfo.AppTitle, FExporter->FMinVersion),
-                    MsgButtons::Ok);
+    if (const std::string problem = InstalledProductProblem(*FExporter, ctx_.appInfo); !problem.empty()) {
+        showMessage(MsgKind::Error, problem, MsgButtons::Ok);
         return TFormCreateResult::Stop;
     }
 
@@ -221,6 +232,11 @@ bool TLinkWizard::LeavePage4(const std::string& edit4a) {
         // On Linux the system drive's root is the root folder "/", shown as such.
         showMessage(MsgKind::Warning, SystemDriveMessage(platform::includeTrailingDelimiter(FSystemDrive)),
                     MsgButtons::Ok);
+        return false;
+    }
+    if (const std::string why = RefusedExportTarget(ResolveExportFile(edit4a), FExporter->LinkSettingsFile());
+        !why.empty()) {
+        showMessage(MsgKind::Warning, why + "\r", MsgButtons::Ok);
         return false;
     }
     BuildSummary(edit4a);
@@ -345,10 +361,10 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
                 return 0;
             }
             usable = false;
-        } else if (checked == TOpenDataResult::NoRight || checked == TOpenDataResult::VersionTooOld) {
-            const std::string reason = checked == TOpenDataResult::NoRight
-                                           ? std::string(MsgNoDataRight)
-                                           : DataVersionTooOldMessage(FExporter->FMinVersion) + "\r";
+        } else if (checked != TOpenDataResult::Opened) {
+            std::string reason = OpenDataRefusal(checked, FExporter->FMinVersion, version);
+            // The rights message is shown as written, without the line break the others end in.
+            if (checked == TOpenDataResult::NoRight) reason = MsgNoDataRight;
             const bool again = offerReselect(reason);
             dm.AccDatRelease(folder, true, false);
             FCompanyDbOpen = false;

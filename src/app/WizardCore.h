@@ -45,6 +45,10 @@ inline constexpr const char* ProcessDataSentaku = "SzDataSenkaku";
 
 // The version message of the start-up: the product's title and the minimum version.
 std::string VersionMismatchMessage(const std::string& productTitle, const std::string& minVersion);
+// The start-up's check of the installed accounting product (its registry entry): the message that stops
+// the run (MsgStartInfoFailed, or the version message when the installed version is below the exporter's
+// minimum or missing), empty when the product may be linked. The wizard and the batch entry both use it.
+std::string InstalledProductProblem(const TComDataExport& exporter, const TAppInfoRec& appInfo);
 // The system-drive warning; on Linux the drive is the root folder "/".
 std::string SystemDriveMessage(const std::string& systemDrive);
 

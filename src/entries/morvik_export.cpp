@@ -7,11 +7,13 @@
 #include "database/module/AppState.h"
 #include "database/module/DataCheck.h"
 #include "platform/SpecialFolders.h"
+#include "platform/StandardStreams.h"
 #include "settings/Dialogs.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,18 +55,26 @@ bool readFirstLine(std::istream& in, std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::ensureStandardStreams();
     TBatchExportOptions options;
     options.ExePath = platform::exePath();
     bool haveData = false;
     std::string passwordFile;
     bool passwordStdin = false;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // An option given twice is refused: silently taking the last value would export what nobody asked for.
+    std::set<std::string> seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (a.rfind("--", 0) == 0 && a.find('=') == std::string::npos && !seen.insert(a).second)
+            return usageError(a + " is given more than once");
+        if ((a == "--stand-alone" && seen.count("--server")) ||
+            (a == "--server" && seen.count("--stand-alone")))
+            return usageError("give at most one of --server and --stand-alone");
         if (a == "--stand-alone") {
             options.ConnectKind = 0;
             options.ServerHost.clear();
@@ -108,11 +118,13 @@ int main(int argc, char** argv) {
             return usageError("no password on the standard input");
     } else {
         std::ifstream in(passwordFile, std::ios::binary);
-        if (!in || !readFirstLine(in, options.Password))
-            return usageError("the password file cannot be read: " + passwordFile);
+        if (!in) return usageError("the password file cannot be read: " + passwordFile);
+        if (!readFirstLine(in, options.Password))
+            return usageError("the password file is empty: " + passwordFile);
     }
 
-    TextDialogs text;
+    // Every notice of the batch road ends the run, so it is printed as the error it is.
+    TextDialogs text(false, true);
     AppState& state = AppState::create();
     state.setDialogs(&text);
     // A data set that fails to connect is checked for damage, as in the wizard.

@@ -96,4 +96,25 @@ int ReadAppInfo(const std::string& exePath, TAppInfoRec& rec) {
     }
 }
 
+std::string AppInfoValueProblem(const TAppInfoRec& rec) {
+    auto climbsOrRoots = [](const std::string& path) {
+        if (path.empty() || path.front() == '/' || path.front() == '\\') return true;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t end = path.find_first_of("/\\", start);
+            const std::string part =
+                path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (part == ".." || part == "." || (part.size() == 2 && part[1] == ':')) return true;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return false;
+    };
+    if (climbsOrRoots(rec.HomeDir)) return "[Zaimu] HomeDir=" + rec.HomeDir;
+    if (rec.AppName.empty() || rec.AppName == "." || rec.AppName == ".." ||
+        rec.AppName.find_first_of("/\\") != std::string::npos)
+        return "[Zaimu] AppName=" + rec.AppName;
+    return {};
+}
+
 } // namespace morvik

@@ -36,6 +36,12 @@ struct TAppInfoRec {
 // [Application] "OEM" empty or missing (rec then holds built-in defaults); -10 reading failed.
 int ReadAppInfo(const std::string& exePath, TAppInfoRec& rec);
 
+// A value of the record that names files or folders the program would create outside its own places:
+// [Zaimu] HomeDir that is empty, absolute or climbs with "..", or an AppName that is empty or not a plain
+// file name. The key and its value ("[Zaimu] HomeDir=../.."), empty when every value is usable. Checked
+// before anything is created from them.
+std::string AppInfoValueProblem(const TAppInfoRec& rec);
+
 // The application record of the application state (CoreState.h).
 TAppInfoRec& AppInfo();
 

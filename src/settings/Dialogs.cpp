@@ -98,7 +98,7 @@ MsgResult TextDialogs::message(MsgKind kind, const std::string& text, MsgButtons
 }
 
 MsgResult TextDialogs::notice(TMessage2InfoRec& rec) {
-    std::fprintf(stderr, "[%s]", rec.title.c_str());
+    std::fprintf(stderr, "[%s]", noticesAreErrors_ ? kindLabel(MsgKind::Error) : rec.title.c_str());
     for (const auto& l : rec.lines)
         if (!l.text.empty()) std::fprintf(stderr, " %s\n", displayText(l.text).c_str());
     return rec.buttons == MsgButtons::OkCancel && decline_ ? MsgResult::Cancel : MsgResult::Ok;

@@ -79,16 +79,19 @@ inline MsgResult showMessage(MsgKind kind, const std::string& text, MsgButtons b
 }
 
 // Text implementation for the batch entry: prints every text (line breaks "\r" shown as new lines) to a
-// stream and answers with the first button (OK/Yes), or with `declineQuestions` Cancel/No.
+// stream and answers with the first button (OK/Yes), or with `declineQuestions` Cancel/No. With
+// `noticesAreErrors` a notice is tagged as an error whatever its kind (where every notice ends the run).
 class TextDialogs final : public Dialogs {
 public:
-    explicit TextDialogs(bool declineQuestions = false) : decline_(declineQuestions) {}
+    explicit TextDialogs(bool declineQuestions = false, bool noticesAreErrors = false)
+        : decline_(declineQuestions), noticesAreErrors_(noticesAreErrors) {}
     MsgResult message(MsgKind kind, const std::string& text, MsgButtons buttons) override;
     MsgResult notice(TMessage2InfoRec& rec) override;
     std::unique_ptr<ProgressDialog> progress() override;
 
 private:
     bool decline_;
+    bool noticesAreErrors_;
 };
 
 // The message of an exception for the user: its own text, or "不明なエラーが発生しました。" for one without.

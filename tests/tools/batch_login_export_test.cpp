@@ -158,6 +158,7 @@ TEST_F(BatchLogin, RefusedDataSetsGetTheWizardsMessagesAndAreReleased) {
         {"data version 8.9.9", 10, 4,
          "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:9.0.0"
          "以降のデータを選択して下さい。\r"},
+        {"individual's data", 20, 3, std::string(MsgDataKindUnsupported) + "\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +173,7 @@ TEST_F(BatchLogin, RefusedDataSetsGetTheWizardsMessagesAndAreReleased) {
     }
     // The same operator opens a data set it holds a right on.
     dialogs_.clear();
-    EXPECT_EQ(run(20, op(20).password, folderOf(3), tmp_.file("allowed.xml")), TResultCode::Created)
+    EXPECT_EQ(run(20, op(20).password, folderOf(1), tmp_.file("allowed.xml")), TResultCode::Created)
         << ::testing::PrintToString(dialogs_.texts());
 }
 
@@ -217,11 +218,11 @@ TEST_F(BatchLogin, FailedLoginsOpenNothingAndLeaveOtherLoginsAlone) {
 }
 
 TEST_F(BatchLogin, ProgramReadsThePasswordFromAFileOrTheStandardInputOnly) {
-    const std::string folder = folderOf(3);
-    const std::string password = op(30).password;
+    const std::string folder = folderOf(1);
+    const std::string password = op(20).password;
     const std::string passwordFile = tmp_.file("password");
     writeBytes(passwordFile, password + "\r\n");
-    const std::vector<std::string> login = {"--data", folder, "--operator", "30"};
+    const std::vector<std::string> login = {"--data", folder, "--operator", "20"};
 
     std::vector<std::string> args = login;
     args.insert(args.end(), {"--out", tmp_.file("file.xml"), "--password-file", passwordFile});
