@@ -173,6 +173,10 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
     r.CloseForm = r.Outcome != TExportOutcome::Stopped;
     if (r.Outcome == TExportOutcome::Written) {
         if (!launched) showMessage(MsgKind::Information, MsgExportWritten, MsgButtons::Ok);
+        if (!launched && !CanRememberExportFile(exporter.FExportFile))
+            showMessage(MsgKind::Warning,
+                        MsgExportFileNotRemembered + std::string("\r") + exporter.FExportFile,
+                        MsgButtons::Ok);
     } else if (r.Outcome == TExportOutcome::Failed) {
         showMessage(MsgKind::Error, MsgExportFailed, MsgButtons::Ok);
     }
@@ -298,6 +302,12 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         if (!options.OutFile.empty()) exporter.FExportFile = absolutePath(options.OutFile);
         if (exporter.FExportFile.empty()) {
             showMessage(MsgKind::Error, MsgExportFileMissing, MsgButtons::Ok);
+            return TResultCode::Failed;
+        }
+        // Refused before the login, so that a refused target leaves the data untouched.
+        if (const std::string why = RefusedExportTarget(exporter.FExportFile, exporter.LinkSettingsFile());
+            !why.empty()) {
+            showMessage(MsgKind::Error, why + "\r", MsgButtons::Ok);
             return TResultCode::Failed;
         }
         if (writtenFile) *writtenFile = exporter.FExportFile;

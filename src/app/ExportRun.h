@@ -44,6 +44,9 @@ inline constexpr std::int32_t kExportInformationCode = 16;
 
 inline constexpr const char* MsgExportWritten = "中間ファイルが作成されました。\r";
 inline constexpr const char* MsgExportFailed = "中間ファイルの作成に失敗しました。\r";
+// After a written file whose name the link settings cannot hold; the name follows.
+inline constexpr const char* MsgExportFileNotRemembered =
+    "中間ファイル名に設定ファイルへ保存できない文字が含まれているため、前回の中間ファイル名を残します。";
 
 // Writes REPORT/SYSTEM, BASIC and DATA into a new document ("1.0", "Shift_JIS", no standalone value) and
 // saves it to exporter.FExportFile. Returns TExportOutcome::Written. An EDataExportError is shown (message +

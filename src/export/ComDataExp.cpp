@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 
 #include <cstdio>
@@ -15,18 +16,6 @@ namespace morvik {
 namespace {
 
 const char* const kLinkSettingsFileName = "Morvik.ini";
-
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string asciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 } // namespace
 
@@ -102,6 +91,15 @@ TComDataExport::~TComDataExport() {
     }
 }
 
+bool CanRememberExportFile(const std::string& path) {
+    try {
+        platform::toCp932(path);
+        return true;
+    } catch (const platform::EncodingError&) {
+        return false;
+    }
+}
+
 std::string TComDataExport::LinkSettingsFile() const {
     return platform::joinPath(FIniDir, kLinkSettingsFileName);
 }
@@ -127,7 +125,10 @@ void TComDataExport::SaveLinkSettings() {
     const std::string section = LinkSettingsSection();
     ini.writeString(section, "DATA", FIniData);
     ini.writeString(section, "KOMONSAKI", FKomonsakiName);
-    if (FLaunchParam == 0) ini.writeString(section, "EXPORTFILE", FExportFile);
+    // A name the settings file's code page cannot hold would come back as another file ("?" for each
+    // character): the file remembered before stays.
+    if (FLaunchParam == 0 && CanRememberExportFile(FExportFile))
+        ini.writeString(section, "EXPORTFILE", FExportFile);
     ini.updateFile();
 }
 

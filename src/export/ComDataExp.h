@@ -23,6 +23,9 @@ public:
     std::int32_t Code;
 };
 
+// Whether a target path can be kept in the link settings file (its code page holds every character).
+bool CanRememberExportFile(const std::string& path);
+
 class TComDataExport {
 public:
     // `exeName` is not used: the program's own path is taken from the running process. `launchParam` is the

@@ -1,6 +1,7 @@
 // The program's own Firebird root (SuperClassic) and two processes sharing one database file.
 
 #include "../support/ScopedEnv.h"
+#include "../support/Unprivileged.h"
 #include "FbFixture.h"
 #include "TempDir.h"
 #include "database/fb/DbError.h"
@@ -145,6 +146,61 @@ TEST(FbEnvironment, RootFolderFollowsTheEnvironment) {
     ScopedEnv missing("MORVIK_RUNTIME_DIR", dir.file("missing"));
     ScopedEnv xdg("XDG_RUNTIME_DIR", dir.str());
     EXPECT_EQ(FbEnvironment::rootFolder(), dir.str() + "/morvik-firebird-" + std::to_string(geteuid()));
+}
+
+// A second user of the data meets the lock folder the first user's engine made: the engine then refuses
+// every attachment with a bare operating-system error, so the folder is checked and named first.
+TEST(FbEnvironment, LockFolderMustBeUsableByThisUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to give files to another user";
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const gid_t nogroup = 65534;
+    auto folder = [&](const std::string& name, mode_t mode, gid_t group) {
+        const std::string path = dir.file(name);
+        fs::create_directories(path);
+        EXPECT_EQ(chown(path.c_str(), 0, group), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    auto lockFile = [&](const std::string& path, mode_t mode) {
+        test::writeBytes(path, "");
+        EXPECT_EQ(chown(path.c_str(), 0, nogroup), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    const std::string privateFolder = folder("private", 0770, 0); // made by the first user alone
+    const std::string shared = folder("shared", 02770, nogroup);  // the installation's group folder
+    lockFile(shared + "/fb_init", 0660);
+    const std::string sharedBadFile = folder("badfile", 02770, nogroup);
+    lockFile(sharedBadFile + "/fb_init", 0600);
+    const std::string notAFolder = dir.file("file");
+    test::writeBytes(notAFolder, "");
+    const std::string closedParent = folder("closed", 0755, 0) + "/firebird";
+
+    struct Case {
+        std::string folder;
+        std::string problemNames; // empty: usable
+    } cases[] = {
+        {shared, ""},
+        {dir.file("shared/new"), ""}, // created by the engine in a folder the group may write
+        {privateFolder, privateFolder},
+        {sharedBadFile, sharedBadFile + "/fb_init"},
+        {notAFolder, notAFolder},
+        {closedParent, closedParent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const int code = test::runUnprivileged([&] {
+            const std::string problem = FbEnvironment::lockFolderProblem(c.folder);
+            if (c.problemNames.empty()) return problem.empty() ? 0 : 1;
+            return problem.find(c.problemNames) != std::string::npos ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0);
+    }
+    ScopedEnv lock("FIREBIRD_LOCK", shared);
+    EXPECT_EQ(FbEnvironment::lockFolder(), shared);
+    ScopedEnv none("FIREBIRD_LOCK", std::nullopt);
+    EXPECT_EQ(FbEnvironment::lockFolder(), "/tmp/firebird");
 }
 
 TEST(FbEnvironment, TheClientLibraryRunsFromTheProgramsRoot) {

@@ -77,7 +77,13 @@ TEST_F(MainFormPages, SelectionFillsTheListAndTheOutputFileIsChecked) {
         {"/rc25.xml", "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r"
                       "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r"},
     };
-    for (const Case& c : refused) {
+    // The wizard's own data is no output either (the database of the chosen data set).
+    const std::string database = DmSandbox::companyFile(folder);
+    const Case own{database.c_str(),
+                   "中間ファイルの保存先にデータベースファイルは指定できません。\r" + database + "\r"};
+    std::vector<Case> cases(std::begin(refused), std::end(refused));
+    cases.push_back(own);
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         s.db.dialogs.clear();
         w.form->Edit4a->setText(QString::fromUtf8(c.typed));

@@ -10,6 +10,7 @@
 #include "database/records/uAccClasses.h"
 #include "demo/DemoInstallation.h"
 #include "export/ComDataExp.h"
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
@@ -177,7 +178,7 @@ TEST_F(DemoInstallationTest, CatalogueHoldsTheHundredTwentyRowsAndRegistersEachD
     EXPECT_TRUE(old);
 }
 
-TEST_F(DemoInstallationTest, ExecutablesAreCopiesBesideAppInfoAndEnvFileExportsTheFourFolders) {
+TEST_F(DemoInstallationTest, ExecutablesAreCopiesBesideAppInfoAndEnvFileExportsTheFoldersAndTheLockFolder) {
     const fs::path exe = fs::path(s().binDir) / "morvik-export";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(exe)));
     EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -196,11 +197,15 @@ TEST_F(DemoInstallationTest, ExecutablesAreCopiesBesideAppInfoAndEnvFileExportsT
     EXPECT_NE(out.find("MORVIK_DOCUMENTS=" + s().documentsDir + "\n"), std::string::npos);
     EXPECT_NE(out.find("MORVIK_RUNTIME_DIR=" + s().runtimeDir + "\n"), std::string::npos);
     EXPECT_NE(out.find("MORVIK_REGISTRY=" + s().registryFile + "\n"), std::string::npos);
+    EXPECT_NE(out.find("FIREBIRD_LOCK=" + s().lockDir + "\n"), std::string::npos);
+    // The lock folder is the group's: set-group-id, no access for others.
+    EXPECT_EQ(fs::status(s().lockDir).permissions(),
+              fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid);
     // Nothing else is exported.
     int exports = 0;
     for (std::size_t at = 0; (at = readBytes(s().envFile).find("export ", at)) != std::string::npos; ++at)
         ++exports;
-    EXPECT_EQ(exports, 4);
+    EXPECT_EQ(exports, 5);
 }
 
 TEST_F(DemoInstallationTest, StartUpFindsTheInstallationAndTheRegistryGivesTheProductAtVersionNine) {
@@ -419,6 +424,22 @@ TEST_F(DemoInstallationTest, CorporationLedgerCoversEveryMethodAndBothSidesOfThe
     Db shared(s().dataSets.back().folder + "/tlvacc.fdb");
     EXPECT_GT(
         countOf(shared, "SELECT COUNT(*) FROM KS_SISAN WHERE TEIRITU250=1 AND SYUTODATE >= '2012-04-01'"), 0);
+}
+
+// The tool itself, as scripts/demo.sh runs it: the in-process builds above do not show that the program sets
+// up what the library needs.
+TEST(DemoProgram, BuildsAnInstallationAndPrintsItsSummary) {
+    TempDir tmp;
+    platform::ChildOptions o;
+    o.timeoutMs = 120000;
+    const platform::ChildResult r =
+        platform::runChild(std::string(MORVIK_BINARY_DIR) + "/tools/demo/morvik-demo",
+                           {tmp.file("demo"), "--bin-from", MORVIK_BINARY_DIR}, o);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(tmp.file("demo/env.sh")));
+    EXPECT_NE(r.output.find("Operators (code / password, job level, rights):"), std::string::npos)
+        << r.output;
 }
 
 } // namespace

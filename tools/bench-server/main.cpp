@@ -11,6 +11,7 @@
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
@@ -316,6 +317,7 @@ int parent(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        AppState::create();
         if (args.size() == 7 && args[0] == "--child-export")
             return childExport(std::atoi(args[1].c_str()), args[2], args[3], args[4], args[5], args[6]);
         return parent(args);

@@ -509,6 +509,7 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
     s.localIniFile = platform::joinPath(s.dataDir, std::string(kDemoAppName) + ".ini");
     s.serverDir = (root / "server" / kShareDir).string();
     s.envFile = (root / "env.sh").string();
+    s.lockDir = (root / "firebird-lock").string();
     s.productVersion = kDemoProductVersion;
     checkStoredPath(s.sysDir + "/0000/BUNSAN00");
     checkStoredPath(s.serverDir + "/sv0000");
@@ -519,6 +520,11 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
         makeDir(dir);
     for (const char* sub : {"ini", "log", "temp"})
         makeDir(platform::joinPath(s.dataDir, sub));
+    // Every process that opens the installation's databases must meet in one lock folder: the group of the
+    // installation may use it, and its set-group-id bit hands that group to the lock files the engine makes.
+    makeDir(s.lockDir);
+    fs::permissions(s.lockDir, fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid,
+                    fs::perm_options::replace);
 
     // --- The executable folder.
     writeWindowsText(
@@ -574,7 +580,8 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
                              "\n" + "export MORVIK_COMMON_APPDATA=" + shellQuote(s.commonAppDataDir) + "\n" +
                              "export MORVIK_DOCUMENTS=" + shellQuote(s.documentsDir) + "\n" +
                              "export MORVIK_RUNTIME_DIR=" + shellQuote(s.runtimeDir) + "\n" +
-                             "export MORVIK_REGISTRY=" + shellQuote(s.registryFile) + "\n");
+                             "export MORVIK_REGISTRY=" + shellQuote(s.registryFile) + "\n" +
+                             "export FIREBIRD_LOCK=" + shellQuote(s.lockDir) + "\n");
 
     // --- Operators.
     s.operators = {

@@ -59,6 +59,7 @@ struct DemoSummary {
     std::string localIniFile;
     std::string serverDir; // the file server's share
     std::string envFile;
+    std::string lockDir;        // the engine's lock folder (FIREBIRD_LOCK) shared by the installation's users
     std::string productVersion; // the installed accounting product's registry "Version"
     std::vector<std::string> copiedExecutables;
     std::vector<DemoOperator> operators;

@@ -4,6 +4,7 @@
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
     try {
+        // The installation is built with the program's own settings and database code, which keep their
+        // state in the application state.
+        morvik::AppState::create();
         if (args[0] == "--ledger") return runLedger(args);
 
         morvik::demo::DemoOptions options;

@@ -13,6 +13,7 @@
 //
 //   morvik-guibench [--repeat <n>] [--work <folder>] [--keep]
 
+#include "database/module/AppState.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
 #include "platform/SpecialFolders.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        AppState::create(); // the installation is built with the program's own settings code
         demo::DemoOptions o;
         o.folder = (fs::path(work) / "demo").string();
         o.binFrom = build.string();

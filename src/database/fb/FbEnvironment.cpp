@@ -229,6 +229,38 @@ void FbEnvironment::prepareRoot(const std::string& rootText, const std::string& 
     fill(root, home);
 }
 
+std::string FbEnvironment::lockFolder() {
+    const std::string folder = envValue("FIREBIRD_LOCK");
+    return folder.empty() ? "/tmp/firebird" : folder;
+}
+
+std::string FbEnvironment::lockFolderProblem(const std::string& folder) {
+    const std::string advice = ": the users of the data need one lock folder their group shares "
+                               "(FIREBIRD_LOCK, mode 2770)";
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return "the database lock folder " + folder + " cannot be read: " + std::strerror(errno);
+        // The engine creates it on the first attachment.
+        const fs::path parent = fs::path(folder).parent_path();
+        if (access(parent.c_str(), W_OK | X_OK) != 0)
+            return "the database lock folder " + folder + " cannot be created: " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode)) return "the database lock folder " + folder + " is not a folder";
+    if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+        return "the database lock folder " + folder + " cannot be used by this user (" +
+               std::strerror(errno) + ")" + advice;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        if (access(entry.path().c_str(), R_OK | W_OK) != 0)
+            return "the database lock file " + entry.path().string() + " cannot be used by this user (" +
+                   std::strerror(errno) + ")" + advice;
+    }
+    return {};
+}
+
 void FbEnvironment::ensure() {
     static std::mutex mutex;
     static bool done = false;
@@ -237,6 +269,8 @@ void FbEnvironment::ensure() {
     std::string root = rootFolder();
     prepareRoot(root, installedHome());
     if (setenv("FIREBIRD", root.c_str(), 1) != 0) fail("cannot set FIREBIRD");
+    if (const std::string problem = lockFolderProblem(lockFolder()); !problem.empty())
+        throw EDatabaseError(problem, 0, 0);
     useUtf8CharacterType();
     done = true;
 }

@@ -34,6 +34,14 @@ public:
     // folder could otherwise load someone else's plugins. A firebird.conf that already asks for SuperClassic
     // is kept with the owner's other settings. Raises EDatabaseError on failure.
     static void prepareRoot(const std::string& root, const std::string& home);
+
+    // The engine's lock folder: FIREBIRD_LOCK, or the engine's default /tmp/firebird. Every process that
+    // opens one database file must use the same folder, so the users of one installation share it through
+    // their group (a set-group-id folder of mode 2770; its lock files are made 0660).
+    static std::string lockFolder();
+    // Why this user cannot use `folder` as the lock folder (the engine would refuse every attachment with
+    // a bare operating-system error); empty when it can.
+    static std::string lockFolderProblem(const std::string& folder);
 };
 
 } // namespace morvik
