@@ -4,6 +4,7 @@
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
@@ -159,6 +160,9 @@ int runLedger(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    // The data sets' information files are written with the program's own record classes, which read the
+    // installation's settings from the application state.
+    morvik::AppState::create();
     try {
         if (args[0] == "--ledger") return runLedger(args);
 
