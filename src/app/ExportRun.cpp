@@ -3,10 +3,13 @@
 #include "app/ProcessRegistry.h"
 #include "app/Startup.h"
 #include "app/WizardCore.h"
+#include "database/errors/ErrorLog.h"
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
 #include "database/records/TypedSettings.h"
 #include "database/records/uAccClasses.h"
+#include "dataselect/MessageForm.h"
+#include "dataselect/z5DataSentaku.h"
 #include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
 #include "export/ComDataExp.h"
@@ -14,6 +17,8 @@
 #include "export/XMLSaveDoc.h"
 #include "login/LogonCore.h"
 #include "platform/Paths.h"
+#include "platform/StopSignal.h"
+#include "platform/Text.h"
 #include "settings/AppInfo.h"
 #include "settings/AppUtil.h"
 #include "settings/Dialogs.h"
@@ -113,6 +118,26 @@ private:
 
 } // namespace
 
+bool DataSetStatusAccepted(TDM& dm, const std::string& folder) {
+    std::unique_ptr<TDataInfomation> info = dm.NewDataInfomation();
+    // Client mode: the server and the catalogue know who has the data, and several may read it at once.
+    if (!info->UsesInformationFile()) return true;
+    // A mark left by a program of this computer that ended without releasing the data locks it no longer.
+    info->ClearStaleMark(folder);
+    TDataInfomationRec rec;
+    // A folder without data is left to the connection, which says why it cannot be opened.
+    if (!info->ReadIniFile(Env().ServerHost, folder, rec)) return true;
+    // Status 0: the database could not be connected, which was reported already.
+    if (rec.Status == 1) return true;
+    if (rec.Status == 0) return false;
+    std::string text =
+        "このデータは、" + TDataSentakuListCtl::StatusText(rec.Status) + "のため処理が行えません。";
+    if (rec.Status == 2)
+        text += "\r前回、異常終了した場合は情報ボタンを押してデータの状態をクリアして下さい。";
+    TMessageBox::StatusForm(folder, rec.OpCode, rec.OpName, text).Show();
+    return false;
+}
+
 TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
     // Nothing is written over the data or this program's own files, whoever chose the target.
     if (const std::string why = RefusedExportTarget(exporter.FExportFile, exporter.LinkSettingsFile());
@@ -123,10 +148,17 @@ TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
     }
     // The writer lives for this run only; it is freed on every way out.
     TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+    const unsigned long errorsBefore = DbErrorCount();
     try {
         exporter.WriteSystemNode(doc);
         exporter.WriteBasicNode(doc);
         exporter.WriteData(doc);
+        // A database error reported while the file was made (and passed over where it occurred) means the
+        // file may hold wrong or missing data: it is not written.
+        if (DbErrorCount() != errorsBefore) {
+            if (progress) progress->setAnimeActive(false);
+            return TExportOutcome::Failed;
+        }
         doc.SaveToFile(exporter.FExportFile);
         return TExportOutcome::Written;
     } catch (const EDataExportError& e) {
@@ -153,9 +185,38 @@ TResultCode FinishResultCode(TExportOutcome outcome) {
     return TResultCode::Failed;
 }
 
+namespace {
+
+bool isDatabaseError(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void CheckDataAfterDatabaseError() {
+    if (!DMExists() || isBlank(Env().DataPath)) return;
+    TDM& dm = DM();
+    // The validation needs the database to itself: a reading left open by the failed run ends first.
+    for (FbTransaction* t : {&dm.IBTransactionDAT, &dm.IBTransactionDATSS, &dm.IBTransactionDATStable}) {
+        try {
+            if (t->active()) t->rollback();
+        } catch (...) {
+        }
+    }
+    dm.RunDataCheck(Env().ServerHost, Env().DataPath, false, true);
+}
+
 TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress) {
     TFinishResult r;
     r.Outcome = TExportOutcome::Written;
+    const unsigned long errorsBefore = DbErrorCount();
     try {
         // The work runs where the progress dialog has it run (the GUI: a worker thread).
         if (progress)
@@ -168,6 +229,9 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
     }
     if (progress) progress->close();
     dialogs().setBusyCursor(false);
+    // Data that gave a database error is checked, and marked damaged when it is.
+    if (r.Outcome == TExportOutcome::Failed && (DbErrorCount() != errorsBefore || isDatabaseError(r.Error)))
+        CheckDataAfterDatabaseError();
 
     r.ResultCode = FinishResultCode(r.Outcome);
     r.CloseForm = r.Outcome != TExportOutcome::Stopped;
@@ -323,11 +387,17 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
             TLogonResult::LoggedIn)
             return TResultCode::Failed;
         login.arm();
+        platform::throwIfStopRequested();
         if (!dm.fnGetSysDef()) return TResultCode::Failed;
         dm.LoadEraList();
 
         // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
         Env().DataPath = folder;
+        // Before anything is opened, the data set's status as the data selection checks it: in stand-alone
+        // mode only a free data set is used.
+        if (!DataSetStatusAccepted(dm, folder)) return TResultCode::Failed;
+        platform::throwIfStopRequested();
+        const unsigned long errorsAtOpen = DbErrorCount();
         if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return TResultCode::Failed;
         CompanyDataHold hold(dm, folder);
         std::string dataVersion;
@@ -342,7 +412,14 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
             return TResultCode::Failed;
         }
         SetSelectedData(exporter, SelectedDataFactsOf(AccInf()));
+        // An error reported while the data set was opened and checked fails the run, as one while the file
+        // is made does.
+        if (DbErrorCount() != errorsAtOpen) {
+            CheckDataAfterDatabaseError();
+            return TResultCode::Failed;
+        }
 
+        platform::throwIfStopRequested();
         AccQueryFb query(dm);
         exporter.SetCompanyQuery(&query);
         if (options.BeforeFinish) options.BeforeFinish();

@@ -52,8 +52,19 @@ inline constexpr const char* MsgExportFileNotRemembered =
 // saves it to exporter.FExportFile. Returns TExportOutcome::Written. An EDataExportError is shown (message +
 // "\r" + Detail + "\r") as information for code 16 (TExportOutcome::Stopped) and as an error otherwise
 // (TExportOutcome::Failed); the progress animation, when there is one, stops first and the dialog stays.
-// Nothing is saved after an EDataExportError. Every other exception passes to the caller.
+// Nothing is saved after an EDataExportError, nor when a database error was reported while the document was
+// made (TExportOutcome::Failed, the error shown where it occurred). Every other exception passes to the
+// caller.
 TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress = nullptr);
+
+// The data selection's status check of a data set before it is opened: in stand-alone mode only a free
+// data set (status 1) is accepted; a stale mark of this computer is cleared first (reported); any other
+// status is refused with the status form ("選択データの状態") naming the holder. Client mode accepts.
+bool DataSetStatusAccepted(TDM& dm, const std::string& folder);
+
+// After a run failed on a database error: the selected data set (DataPath) is checked as the data check
+// does (the operator's setting decides), which marks it damaged when it is.
+void CheckDataAfterDatabaseError();
 
 // The result code of an outcome: written Created, stopped Stopped, failed Failed.
 TResultCode FinishResultCode(TExportOutcome outcome);

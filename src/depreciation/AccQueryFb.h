@@ -5,6 +5,7 @@
 
 #include "database/module/DataModule.h"
 #include "depreciation/AccQuery.h"
+#include "platform/StopSignal.h"
 
 namespace morvik {
 
@@ -24,7 +25,11 @@ public:
     void open() override;
     bool isOpen() const override { return query_.isOpen(); }
     bool eof() const override { return query_.eof(); }
-    void next() override { query_.next(); }
+    // A long reading is where a stop request is noticed; the run then fails and releases what it holds.
+    void next() override {
+        platform::throwIfStopRequested();
+        query_.next();
+    }
     void close() override { query_.close(); }
 
     int fieldIndex(std::string_view name) const override { return query_.fieldIndex(name); }

@@ -1,5 +1,6 @@
 #include "depreciation/hj19.h"
 
+#include "database/errors/ErrorLog.h"
 #include "database/fb/DbError.h"
 #include "depreciation/GenkaRates.h"
 #include "depreciation/GenkaRules.h"
@@ -498,7 +499,10 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
             } catch (...) {
             }
         }
-        const bool database = dynamic_cast<const EDatabaseError*>(&e) != nullptr;
+        const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
+        const bool database = dbError != nullptr;
+        // Logged (and counted, so that the run fails and the data is checked) besides the message below.
+        if (dbError) LogDbError(*dbError, "THojinZeiGenkaDataExport.Execute", {});
         dialogs().message(MsgKind::Error,
                           std::string(database ? "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\r" : "例外エラー\r") + e.what() + "\r" + "\r",
                           MsgButtons::Ok);

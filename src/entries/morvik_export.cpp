@@ -8,6 +8,7 @@
 #include "database/module/DataCheck.h"
 #include "platform/SpecialFolders.h"
 #include "platform/StandardStreams.h"
+#include "platform/StopSignal.h"
 #include "settings/Dialogs.h"
 
 #include <cstdio>
@@ -56,6 +57,8 @@ bool readFirstLine(std::istream& in, std::string& line) {
 
 int main(int argc, char** argv) {
     platform::ensureStandardStreams();
+    // SIGTERM ends the run through its failure path, which releases the data set and the login entry.
+    platform::installStopSignalHandlers();
     TBatchExportOptions options;
     options.ExePath = platform::exePath();
     bool haveData = false;

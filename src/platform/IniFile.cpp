@@ -109,10 +109,20 @@ std::string errnoText(const std::string& what, const fs::path& p, int err) {
     return what + " " + p.string() + ": " + std::strerror(err);
 }
 
-// Reads a whole file; returns errno (0 on success, ENOENT for a missing file).
+// readFile's answer for a path that names something other than a regular file.
+constexpr int kNotRegularFile = -1;
+
+// Reads a whole file; returns errno (0 on success, ENOENT for a missing file, ELOOP for a symbolic link,
+// kNotRegularFile for a device, FIFO, socket or folder). A settings or status file is never read through a
+// link (anyone able to write its folder could point it anywhere), and a FIFO in its place never blocks.
 int readFile(const fs::path& p, std::string& out) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotRegularFile;
+    }
     out.clear();
     char buf[16384];
     for (;;) {
@@ -168,7 +178,7 @@ IniFile::Line IniFile::parseLine(std::string raw, std::string eol) {
 IniFile::Stamp IniFile::stampOf(const fs::path& p) {
     Stamp s;
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return s;
+    if (::lstat(p.c_str(), &st) != 0) return s;
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
@@ -187,6 +197,9 @@ void IniFile::load() const {
         stamp_ = Stamp{};
         return;
     }
+    if (err == kNotRegularFile) throw std::runtime_error("ini file is not a regular file: " + path_.string());
+    if (err == ELOOP)
+        throw std::runtime_error("ini file is a symbolic link, which is not followed: " + path_.string());
     if (err != 0) throw std::runtime_error(errnoText("cannot read ini file", path_, err));
     std::vector<Line> lines;
     std::size_t pos = 0;
@@ -224,7 +237,7 @@ void IniFile::save() const {
     for (const Line& l : lines_)
         content += l.raw + l.eol;
     AtomicFileOptions options;
-    options.links = LinkPolicy::Follow;
+    options.links = LinkPolicy::Refuse;
     if (hasCreateMode_) options.createMode = static_cast<mode_t>(createMode_);
     // A file we may not write stays as it is, as on Windows (renaming over it would take it from its owner);
     // in a folder we may not create files in, a file we may write is written in place, as Windows does.
@@ -233,6 +246,10 @@ void IniFile::save() const {
     try {
         writeFileAtomically(path_, content, options);
     } catch (const AtomicFileError& e) {
+        if (e.kind() == AtomicFileError::Kind::IsLink)
+            throw std::runtime_error("ini file is a symbolic link, which is not followed: " + path_.string());
+        if (e.kind() == AtomicFileError::Kind::NotRegular || e.kind() == AtomicFileError::Kind::IsFolder)
+            throw std::runtime_error("ini file is not a regular file: " + path_.string());
         throw std::runtime_error(errnoText("cannot write ini file", path_, e.systemError()));
     }
     stamp_ = stampOf(path_);

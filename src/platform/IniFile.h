@@ -20,8 +20,10 @@ namespace platform {
 class IniFile {
 public:
     // Loads the file when it exists; a missing file is an empty one. Throws std::runtime_error when the file
-    // exists but cannot be read. Bytes that are not code page 932 are kept as they are on write-back and
-    // read as U+FFFD in values (never a crash, nothing lost).
+    // exists but cannot be read. A symbolic link is never followed and only a regular file is used (a link,
+    // a FIFO or a device in the file's place is refused with an error naming it, on reading and on writing):
+    // these files sit in folders other users may write to. Bytes that are not code page 932 are kept as they
+    // are on write-back and read as U+FFFD in values (never a crash, nothing lost).
     explicit IniFile(std::filesystem::path path);
 
     const std::filesystem::path& path() const { return path_; }

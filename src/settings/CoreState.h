@@ -16,6 +16,8 @@ namespace morvik {
 struct ErrorLogState {
     // Set when a fatal database failure has been reported; from then on the error log does nothing.
     bool fatal = false;
+    // Database errors reported so far (a run compares it before and after, so no error goes unnoticed).
+    unsigned long reported = 0;
     // The name of the company database for the log entry's "DBName=" (installed by the database module).
     std::function<std::string()> dbNameProvider;
     // Called once after a fatal failure: the GUI ends its message loop, the batch entry stops.

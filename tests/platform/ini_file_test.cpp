@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <unistd.h>
 
 using namespace platform;
@@ -281,4 +287,60 @@ TEST(IniFile, ADiscardedBatchLeavesNothingForTheNextWriteToSave) {
     EXPECT_EQ(ini.readString("DATASTS", "STATUS"), "1");
     ini.writeString("DATAINFO", "CODE", "C001");
     EXPECT_EQ(readBytes(path), "[DATASTS]\r\nSTATUS=1\r\n[DATAINFO]\r\nCODE=C001\r\n");
+}
+
+// Settings and status files lie in folders other users may write to: a link in a file's place must not make
+// this program read or rewrite the file it names, and a FIFO must not hang it.
+TEST(IniFile, LinksFifosAndFoldersInTheFilesPlaceAreRefusedPromptly) {
+    TempDir dir;
+    const std::string victim = dir.file("victim.conf");
+    writeBytes(victim, "[keep]\r\nvalue=1\r\n");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"link to a file", [&](const std::string& p) { fs::create_symlink(victim, p); }, "symbolic link"},
+        {"link to nothing", [&](const std::string& p) { fs::create_symlink(dir.file("none"), p); },
+         "symbolic link"},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("status" + std::to_string(n++) + ".ini");
+        c.make(path);
+        // The reading runs aside: a reader that blocks on the FIFO is freed by opening its other end.
+        auto reading = std::async(std::launch::async, [&] {
+            try {
+                IniFile ini(path);
+                return std::string("read");
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what());
+            }
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "reading blocked";
+        }
+        const std::string read = reading.get();
+        EXPECT_NE(read.find(c.error), std::string::npos) << read;
+        EXPECT_NE(read.find(path), std::string::npos) << read;
+
+        // Writing through an object made before the link appeared is refused the same way.
+        const std::string later = dir.file("later" + std::to_string(n) + ".ini");
+        IniFile ini(later);
+        c.make(later);
+        try {
+            ini.writeString("DATASTS", "STATUS", "2");
+            ADD_FAILURE() << "written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readBytes(victim), "[keep]\r\nvalue=1\r\n");
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(later)));
+    }
 }

@@ -160,6 +160,9 @@ int runLedger(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    // The data sets' information files are written with the program's own record classes, which read the
+    // installation's settings from the application state.
+    morvik::AppState::create();
     try {
         // The installation is built with the program's own settings and database code, which keep their
         // state in the application state.

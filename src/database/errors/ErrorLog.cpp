@@ -73,6 +73,10 @@ void SetTerminateRequestHook(std::function<void()> hook) {
     coreState().errorLog.terminateRequest = std::move(hook);
 }
 
+unsigned long DbErrorCount() {
+    return coreState().errorLog.reported;
+}
+
 bool FatalDbErrorReported() {
     return coreState().errorLog.fatal;
 }
@@ -84,6 +88,7 @@ void LogDbError(const EDatabaseError& e, const std::string& label, const std::st
 void LogDbError(std::int64_t statusCode, int sqlCode, const std::string& errorMessage,
                 const std::string& label, const std::string& text) {
     ErrorLogState& state = coreState().errorLog;
+    ++state.reported;
     if (state.fatal) return;
     const TEnvironment& env = Env();
     const std::string explanation = ExplainStatusCode(statusCode, sqlCode);

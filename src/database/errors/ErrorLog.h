@@ -16,6 +16,10 @@ namespace morvik {
 // goes from false to true once in the life of the application state.
 bool FatalDbErrorReported();
 
+// How many database errors have been reported (LogDbError) in the life of the application state; a run
+// that must not succeed after any database error compares it before and after.
+unsigned long DbErrorCount();
+
 // Status codes that end the program.
 inline constexpr std::int64_t StatusNetworkError = 335544721;
 inline constexpr std::int64_t StatusConsistencyCheck = 335544333;

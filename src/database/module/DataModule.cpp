@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "settings/Environment.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace morvik {
@@ -299,6 +300,32 @@ bool TDM::fnFileManConnected(const std::string& host) {
     }
 }
 
+namespace {
+
+// The data set could not be marked in use: its record could not be read from the database (the error is
+// reported already), or another run holds it (`what()` says so, empty when reported already).
+class EDataSetNotMarked : public std::runtime_error {
+public:
+    EDataSetNotMarked(const std::string& text, bool unreadable)
+        : std::runtime_error(text), unreadable_(unreadable) {}
+    bool unreadable() const { return unreadable_; }
+
+private:
+    bool unreadable_;
+};
+
+std::string markKey(const std::string& folder) {
+    return platform::excludeTrailingDelimiter(folder);
+}
+
+std::string inUseText(const std::string& folder, const TDataInfomationRec& onFile) {
+    std::string text = "このデータは、使用中のため処理が行えません。\r【データフォルダ】" + folder + "\r";
+    if (onFile.Status == 2 && !onFile.OpName.empty()) text += "【オペレータ名】" + onFile.OpName + "\r";
+    return text;
+}
+
+} // namespace
+
 bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse) {
     const std::string h = host.empty() ? Env().ServerHost : host;
     const std::string f = folder.empty() ? Env().DataPath : folder;
@@ -313,6 +340,14 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         LogDbError(e, "TDM.fnAccDatConnected", MsgAccDatConnect);
         // A missing or unreadable file is not damaged data; anything else may be.
         if (e.statusCode() != StatusIoError) RunDataCheck(h, f, false, true);
+    } catch (const EDataSetNotMarked& e) {
+        IBDatabaseDAT.closeQuietly();
+        if (e.unreadable()) {
+            // The database opened but its own record could not be read: damaged data is never used.
+            RunDataCheck(h, f, false, true);
+        } else {
+            showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
+        }
     } catch (const std::exception& e) {
         IBDatabaseDAT.closeQuietly();
         ShowErrorDetail(MsgAccDatConnect, e.what(), MsgKind::Error);
@@ -323,11 +358,56 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
 // Builds the selected-data record of the open company database with `status` (2 with this operator as the
 // lock holder, 1 free) and writes it to the data set's information file when `write` is set (stand-alone
 // only); hands it to the catalogue controller with `refreshCatalogue`.
+//
+// In stand-alone mode the file is the only record of who uses the data, so the marking keeps to its rules:
+// the mark in use is taken with the data set's lock file held (another process of this computer that holds
+// it has the data), a mark of another run is never overwritten unless it is stale (made on this computer by
+// a process that is gone), and only this module's own mark is ever set free again. A record that cannot be
+// read from the database never replaces the one on file.
 void TDM::markDataSet(const std::string& folder, int status, bool write, bool refreshCatalogue) {
     TDataInfomation info(&DataInfoDatabase());
     info.Mode = Env().ConnectMode;
     TDataInfomationRec rec;
-    info.GetDataInfoRec(rec);
+    const bool read = info.GetDataInfoRec(rec);
+    if (status == 2 && !read) throw EDataSetNotMarked({}, true);
+    const bool standAlone = write && Env().ConnectMode == 0;
+    const std::string key = markKey(folder);
+    TDataInfomationRec onFile;
+    const bool fileExists = standAlone && platform::fileExists(TDataInfomation::InformationFilePath(folder));
+    if (fileExists) TDataInfomation::ReadInformationFile(folder, onFile);
+
+    bool writeFile = standAlone;
+    std::optional<platform::FileLock> taken;
+    if (standAlone && status == 2 && marks_.find(key) == marks_.end()) {
+        std::string previous, why;
+        std::optional<platform::FileLock> lock =
+            platform::FileLock::tryAcquire(TDataInfomation::LockFilePath(folder), &previous, &why);
+        if (!lock) throw EDataSetNotMarked(why.empty() ? inUseText(folder, onFile) : why + "\r", false);
+        if (fileExists) TDataInfomation::ReadInformationFile(folder, onFile);
+        if (onFile.Status == 2) {
+            // Its lock is free now: the mark is stale when it was made on this computer, otherwise it is a
+            // mark of another computer (or of a program that keeps no lock) and stays.
+            if (!TDataInfomation::LockOwnerIsThisComputer(previous))
+                throw EDataSetNotMarked(inUseText(folder, onFile), false);
+            showMessage(MsgKind::Warning, TDataInfomation::StaleMarkClearedText(folder, onFile),
+                        MsgButtons::Ok);
+        }
+        lock->setOwner(TDataInfomation::LockOwnerText());
+        taken = std::move(lock);
+    } else if (standAlone && status != 2) {
+        // Only the mark this module made is set free, and only while it is still there.
+        const auto own = marks_.find(key);
+        writeFile = own != marks_.end() && onFile.Status == 2 && onFile.OpCode == Env().OperatorCode;
+        if (own != marks_.end()) {
+            // The lock goes once the file no longer says "in use" by this module.
+            if (!writeFile) marks_.erase(own);
+        }
+    }
+
+    if (!read && fileExists) {
+        // The database could not tell: the file keeps what it knows about the data set.
+        rec = onFile;
+    }
     rec.Status = status;
     if (status == 2) {
         rec.OpCode = Env().OperatorCode;
@@ -336,19 +416,24 @@ void TDM::markDataSet(const std::string& folder, int status, bool write, bool re
         rec.OpCode = 0;
         rec.OpName.clear();
     }
-    if (write && Env().ConnectMode == 0) {
+    if (writeFile) {
         // The database knows nothing of the shared-data state; the status file is its only record, so
         // marking the data set in use or free must not forget that it was taken out to the shared server.
-        if (platform::fileExists(TDataInfomation::InformationFilePath(folder))) {
-            TDataInfomationRec onFile;
-            TDataInfomation::ReadInformationFile(folder, onFile);
+        if (fileExists) {
             rec.ShareStatus = onFile.ShareStatus;
             rec.ShareOpCode = onFile.ShareOpCode;
             rec.ShareOpName = onFile.ShareOpName;
         }
-        info.WriteIniFile(folder, {}, rec);
+        if (read) {
+            info.WriteIniFile(folder, {}, rec);
+        } else {
+            info.WriteIniFile(folder, kSectionDataSts, rec);
+        }
+        if (status != 2) marks_.erase(key);
+        // The lock is kept once the mark is on file, for as long as the mark is this module's.
+        if (taken) marks_.emplace(key, std::move(*taken));
     }
-    if (refreshCatalogue && RefreshCatalogueRow) RefreshCatalogueRow(folder, rec);
+    if (refreshCatalogue && RefreshCatalogueRow && (read || fileExists)) RefreshCatalogueRow(folder, rec);
 }
 
 bool TDM::AccDatRelease(const std::string& folder, bool markFree, bool refreshCatalogue) {

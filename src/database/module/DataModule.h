@@ -20,9 +20,11 @@
 #include "database/records/AccInfo.h"
 #include "database/records/TypedSettings.h"
 #include "database/records/uAccClasses.h"
+#include "platform/FileLock.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,7 +330,10 @@ private:
     std::unique_ptr<DataInfoAdapter> dataInfo_;
 
     void connect(TIBDatabase& db, const std::string& name);
+    // Raises EDataSetNotMarked when the data set cannot be marked in use.
     void markDataSet(const std::string& folder, int status, bool write, bool refreshCatalogue);
+    // The data sets this module has marked in use (stand-alone), by folder, each with its held lock file.
+    std::map<std::string, platform::FileLock> marks_;
     bool clearOperatorInfo(const std::string& host, const std::string& restoredFile, TProtocol protocol);
     void processMessages();
 };

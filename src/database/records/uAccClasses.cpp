@@ -1,9 +1,11 @@
 #include "database/records/uAccClasses.h"
 #include "platform/Text.h"
 
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/AppInfo.h"
+#include "settings/Dialogs.h"
 #include "settings/Environment.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace morvik {
 namespace {
@@ -177,6 +181,48 @@ TDataInfomation::TDataInfomation(IDataInfoDatabase* database) : database_(databa
 
 std::string TDataInfomation::InformationFilePath(const std::string& folder) {
     return platform::joinPath(folder, platform::changeFileExt(Env().CompanyDbFile, ".ini"));
+}
+
+std::string TDataInfomation::LockFilePath(const std::string& folder) {
+    return platform::joinPath(folder, platform::changeFileExt(Env().CompanyDbFile, ".lck"));
+}
+
+std::string TDataInfomation::LockOwnerText() {
+    return "host=" + Env().PcName + "\npid=" + std::to_string(::getpid()) + "\n";
+}
+
+bool TDataInfomation::LockOwnerIsThisComputer(const std::string& owner) {
+    const std::string head = "host=" + Env().PcName + "\n";
+    return !Env().PcName.empty() && owner.compare(0, head.size(), head) == 0;
+}
+
+std::string TDataInfomation::StaleMarkClearedText(const std::string& folder,
+                                                  const TDataInfomationRec& onFile) {
+    return "前回異常終了した処理の使用中の状態を解除しました。\r【データフォルダ】" + folder +
+           "\r【オペレータ名】" + onFile.OpName + "\r";
+}
+
+bool TDataInfomation::ClearStaleMark(const std::string& folder) {
+    if (!UsesInformationFile() || folder.empty()) return false;
+    if (!platform::fileExists(InformationFilePath(folder))) return false;
+    TDataInfomationRec onFile;
+    ReadInformationFile(folder, onFile);
+    if (onFile.Status != 2) return false;
+    // Cleared only while holding the lock, so that a process marking the data set at this moment is never
+    // undone.
+    std::string previous;
+    std::optional<platform::FileLock> lock = platform::FileLock::tryAcquire(LockFilePath(folder), &previous);
+    if (!lock || !LockOwnerIsThisComputer(previous)) return false;
+    ReadInformationFile(folder, onFile);
+    if (onFile.Status != 2) return false;
+    showMessage(MsgKind::Warning, StaleMarkClearedText(folder, onFile), MsgButtons::Ok);
+    TDataInfomationRec freed = onFile;
+    freed.Status = 1;
+    freed.OpCode = 0;
+    freed.OpName.clear();
+    WriteIniFile(folder, kSectionDataSts, freed);
+    lock->setOwner({});
+    return true;
 }
 
 void TDataInfomation::ReadInformationFile(const std::string& folder, TDataInfomationRec& rec) {

@@ -145,6 +145,21 @@ public:
     // The folder joined with CompanyDbFile, its extension changed to ".ini".
     static std::string InformationFilePath(const std::string& folder);
 
+    // The lock file beside the information file ("tlvacc.lck"): the process that marks the data set in use
+    // holds its lock for as long as the mark is its own, and names this computer and itself in it.
+    static std::string LockFilePath(const std::string& folder);
+    // The owner text of a lock taken by this process.
+    static std::string LockOwnerText();
+    // Whether an owner text found in a lock file names this computer.
+    static bool LockOwnerIsThisComputer(const std::string& owner);
+    // Stand-alone: when the information file says "in use" but the mark was made on this computer by a
+    // process that holds its lock no longer (it ended without releasing the data), the mark is reported
+    // and cleared (status 1, the rest of the file kept). True when a mark was cleared. Marks of other
+    // computers, and marks without a lock file, are never cleared here.
+    bool ClearStaleMark(const std::string& folder);
+    // The text shown for a mark that was cleared that way.
+    static std::string StaleMarkClearedText(const std::string& folder, const TDataInfomationRec& onFile);
+
     // Reads both sections of the folder's information file into `rec` with the reading defaults (a missing
     // or unreadable file gives the defaults); an empty data list name becomes the company name.
     static void ReadInformationFile(const std::string& folder, TDataInfomationRec& rec);
