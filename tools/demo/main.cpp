@@ -164,9 +164,6 @@ int main(int argc, char** argv) {
     // installation's settings from the application state.
     morvik::AppState::create();
     try {
-        // The installation is built with the program's own settings and database code, which keep their
-        // state in the application state.
-        morvik::AppState::create();
         if (args[0] == "--ledger") return runLedger(args);
 
         morvik::demo::DemoOptions options;
