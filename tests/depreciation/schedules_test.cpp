@@ -217,7 +217,9 @@ TEST_P(Schedules, RatesOfTheAssetTableAreWrittenFromTheirFourDecimals) {
         a.KISOKIN = Y(100000);
         ParsedRow row = only(make({a}), c.table);
         EXPECT_EQ(row[c.code], c.text);
-        if (c.method == 2 && c.acquired >= D(2007, 4, 1)) EXPECT_EQ(row[kTeiritu + "3000"], "0.250");
+        if (c.method == 2 && c.acquired >= D(2007, 4, 1)) {
+            EXPECT_EQ(row[kTeiritu + "3000"], "0.250");
+        }
     }
 }
 
