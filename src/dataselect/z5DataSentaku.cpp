@@ -142,7 +142,7 @@ std::string format4(int n) {
 // ---- construction and lists
 // -----------------------------------------------------------------------------------
 
-TDataSentakuListCtl::TDataSentakuListCtl() {
+TDataSentakuListCtl::TDataSentakuListCtl() : EraMode(SysDef().Options.EraCalendar()) {
     SetDataPlace(0);
 }
 
