@@ -64,8 +64,9 @@ std::string pathKey(const std::string& path);
 std::string lastFolderName(const std::string& path);
 // The folder above a path (trailing delimiters ignored).
 std::string parentFolder(const std::string& path);
-// The drive letter of the server list: the first character, blank-padded to one; a character that is not
-// ASCII (the lead byte of a double-byte character) becomes a blank.
+// The drive letter of the server list: the letter of the mapped network drive the path lies on (named by
+// its mount or by the share's universal name); otherwise the first character, blank-padded to one, a
+// character that is not ASCII (the lead byte of a double-byte character) becoming a blank.
 std::string driveLetter(const std::string& path);
 // `text` with the LIKE wildcards "%" and "_" and the escape character escaped by LikeEscapeChar.
 std::string likeEscape(const std::string& text);

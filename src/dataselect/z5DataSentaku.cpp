@@ -3,6 +3,7 @@
 #include "database/errors/FileGuards.h"
 #include "database/module/AppState.h"
 #include "dataselect/DataSentakuInternal.h"
+#include "platform/NetworkDrives.h"
 #include "platform/Paths.h"
 #include "settings/AppUtil.h"
 #include "settings/Environment.h"
@@ -46,6 +47,11 @@ std::string parentFolder(const std::string& path) {
 }
 
 std::string driveLetter(const std::string& path) {
+    // A share is known by its mapped drive, whether the path names its mount or its universal name.
+    const platform::DriveMap drives;
+    const platform::MappedDrive* drive = drives.driveOf(path);
+    if (!drive) drive = drives.driveOfUniversalName(path);
+    if (drive) return std::string(1, drive->letter);
     if (path.empty()) return " ";
     const unsigned char c = static_cast<unsigned char>(path[0]);
     if (c >= 0x80) return " ";
@@ -142,7 +148,7 @@ std::string format4(int n) {
 // ---- construction and lists
 // -----------------------------------------------------------------------------------
 
-TDataSentakuListCtl::TDataSentakuListCtl() {
+TDataSentakuListCtl::TDataSentakuListCtl() : EraMode(SysDef().Options.EraCalendar()) {
     SetDataPlace(0);
 }
 
@@ -372,8 +378,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
     row.PASNAME = normalPath(path);
     if (FullTrim(path).empty()) return false;
     if (ConnectMode == 1) return true;
-    // Linux has no drive mappings: a path is its own universal name, so it is never a mapped network path.
-    const std::string unc = row.PASNAME;
+    const std::string unc = platform::DriveMap().universalName(row.PASNAME);
     return runCatalogueOp("GetLocalPathToData", nullptr, true, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
         q.setSql({std::string("SELECT COUNT(REC) AS RECCNT FROM ") +
@@ -384,7 +389,8 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
         q.open();
         const int count = q.next() ? q.asInteger(0) : 0;
         q.close();
-        if (count != 0) return;
+        // A path on a network drive is never a local working folder.
+        if (count != 0 || unc != row.PASNAME) return;
         // Not registered as it is: a local working folder, named by its catalogue number.
         if (!isMember(row)) {
             row.REC = numberOf(lastFolderName(unc));
@@ -420,9 +426,10 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localPath,
     netDrive = 0;
     if (localPath.empty()) return false;
     if (ConnectMode == 1) return true;
-    const std::string unc = normalPath(localPath);
-    sharePath = unc;
-    std::string registered = unc;
+    const std::string path = normalPath(localPath);
+    const std::string unc = platform::DriveMap().universalName(path);
+    sharePath = path;
+    std::string registered = path;
     int lock = 0, net = 0;
     const bool ok = runCatalogueOp("ConvLocalPathToSharePath", nullptr, true, false, [&] {
         FbQuery q(DM().IBTransactionDEF);
@@ -439,7 +446,8 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localPath,
         while (q.next())
             sum += q.asInteger(0);
         q.close();
-        if (sum != 0) return;
+        // A path on a network drive converts to itself.
+        if (sum != 0 || unc != path) return;
         // A working folder "<...>/DATA/<number>[/<member>]": the registered path of row <number>.
         std::string recText, memberName;
         SplitDataPath(unc, recText, memberName);

@@ -116,7 +116,7 @@ public:
     // ---- state -------------------------------------------------------------------------------------------
     int ConnectMode = 0;         // copied from the process-wide value by the user: 0 stand-alone, 1 client
     bool ServerListMode = false; // set by the shared data server selection only
-    bool EraMode = false;        // period texts with era names (the operator's calendar setting)
+    bool EraMode = false;        // period texts with era names: the operator's calendar setting when made
     int RowCount = 0;
     TDataSentakuRecArray Rows;
     int AllChildCount = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace morvik {
@@ -70,6 +71,19 @@ std::string FormatCurr0(Currency amount) {
 std::string FormatRate3(double rate) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%1.3f", rate);
+    return buf;
+}
+
+std::string FormatCurrRate3(Currency rate) {
+    // In magnitude, so that the most negative amount has a magnitude too.
+    const std::uint64_t magnitude =
+        rate < 0 ? 0 - static_cast<std::uint64_t>(rate) : static_cast<std::uint64_t>(rate);
+    const std::uint64_t thousandths = (magnitude + 5) / 10;
+    char buf[48];
+    // The sign stays on a negative rate that rounds to zero, as "%1.3f" writes it.
+    std::snprintf(buf, sizeof buf, "%s%llu.%03llu", rate < 0 ? "-" : "",
+                  static_cast<unsigned long long>(thousandths / 1000),
+                  static_cast<unsigned long long>(thousandths % 1000));
     return buf;
 }
 

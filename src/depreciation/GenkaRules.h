@@ -29,9 +29,13 @@ Currency MulCurr(Currency amount, long double factor);
 std::string FormatCurr(Currency amount);
 // Pattern "0": as "#", but zero is written "0".
 std::string FormatCurr0(Currency amount);
-// "%1.3f" and "%1.5f".
+// "%1.3f" and "%1.5f" of a rate held as a binary floating value (the rate tables).
 std::string FormatRate3(double rate);
 std::string FormatRate5(double rate);
+// "%1.3f" of a rate held as an amount of the CURRENCY domain (SYOURITU): the decimal value itself, a fourth
+// decimal of 5 rounding away from zero, as the published rate tables print it (0.0625 gives "0.063"; through
+// a binary double, which holds 0.0625 exactly and 0.1235 just below, printf would give "0.062" and "0.123").
+std::string FormatCurrRate3(Currency rate);
 
 // The acquisition-date parts of the schedules from the Japanese calendar: era name ("gg", e.g. "平成"),
 // era year as two digits ("ee"), month and day as two digits ("mm", "dd").

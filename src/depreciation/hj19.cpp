@@ -104,8 +104,12 @@ public:
         if (t == 0) t = format(v);
         return t;
     }
-    TGenkaText rate3(double v) { return rate(rates3_, v, FormatRate3); }
-    TGenkaText rate5(double v) { return rate(rates5_, v, FormatRate5); }
+    TGenkaText rate3(double v) { return rate(rates3_, std::bit_cast<std::uint64_t>(v), v, FormatRate3); }
+    TGenkaText rate5(double v) { return rate(rates5_, std::bit_cast<std::uint64_t>(v), v, FormatRate5); }
+    // "%1.3f" of a rate held as an amount, formatted from its decimal value.
+    TGenkaText currRate3(Currency v) {
+        return rate(currRates3_, static_cast<std::uint64_t>(v), v, FormatCurrRate3);
+    }
     // FitBytes(name, 16).
     TGenkaText fitted(const std::string& name) {
         if (auto it = fitted_.find(name); it != fitted_.end()) return it->second;
@@ -144,9 +148,10 @@ private:
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
         return rows_.text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
     }
-    template <typename Format>
-    TGenkaText rate(std::unordered_map<std::uint64_t, TGenkaText>& kept, double v, Format f) {
-        auto [it, added] = kept.try_emplace(std::bit_cast<std::uint64_t>(v));
+    template <typename Value, typename Format>
+    TGenkaText rate(std::unordered_map<std::uint64_t, TGenkaText>& kept, std::uint64_t key, Value v,
+                    Format f) {
+        auto [it, added] = kept.try_emplace(key);
         if (added) it->second = rows_.text(f(v));
         return it->second;
     }
@@ -159,7 +164,7 @@ private:
     TRowsOf<S>& rows_;
     std::array<TGenkaText, N> fixed_{};
     std::array<TGenkaText, kSmall> small_{};
-    std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_;
+    std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_, currRates3_;
     std::unordered_map<std::string, TGenkaText> fitted_;
     std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> split_;
     struct DateSlot {
@@ -232,6 +237,8 @@ public:
     TGenkaText rate(ColumnOf<S, F::Rate3, F::Rate5> c, double v) {
         return row_[c.index] = c.format == F::Rate3 ? texts_.rate3(v) : texts_.rate5(v);
     }
+    // A rate of the asset table, held as an amount (four decimals).
+    TGenkaText currRate(ColumnOf<S, F::Rate3> c, Currency v) { return row_[c.index] = texts_.currRate3(v); }
     // A text written in another column of the row: the same amount shown again.
     void copy(ColumnOf<S, F::Amount, F::Amount0> c, TGenkaText t) { row_[c.index] = t; }
 
@@ -309,7 +316,7 @@ TGenkaText fillOldMethod(RowWriter<S>& row, const AccQuery& q, const Depreciatio
                          const OpeningValues& v, bool fiveYear) {
     using C = typename S::Col;
     if (fiveYear) return row.amount(C::FiveYearDepreciation, v.total);
-    row.rate(C::OldRate, q.asFloat(f.syouritu));
+    row.currRate(C::OldRate, q.asCurrency(f.syouritu));
     row.amount(C::OldOrdinaryDepreciation, q.asCurrency(f.futu));
     row.amount(C::OldAdditionalDepreciation, q.asCurrency(f.wari));
     row.fixed(C::OldSumFormula);
@@ -578,7 +585,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
             total = fillOldMethod(row, q, f, v, fiveYear);
         } else {
             row.amount(C::BaseAmount, q.asCurrency(f.kisokin));
-            row.rate(C::Rate, q.asFloat(f.syouritu));
+            row.currRate(C::Rate, q.asCurrency(f.syouritu));
             row.amount(C::OrdinaryDepreciation, q.asCurrency(f.futu));
             row.amount(C::AdditionalDepreciation, q.asCurrency(f.wari));
             total = row.amount(C::DepreciationTotal, v.total);
@@ -640,7 +647,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
                 guarantee = RoundCurr(0, MulCurr(adjusted, g));
                 row.amount(C::PriceLessAdjustedPrice, v.price - adjusted);
             }
-            row.rate(C::Rate, rateV);
+            row.currRate(C::Rate, q.asCurrency(f.syouritu));
             row.amount(C::DepreciationBeforeAdjustment, RoundCurr(0, beforeAdjust));
             row.rate(C::GuaranteeRate, g);
             row.amount(C::GuaranteeAmount, RoundCurr(0, guarantee));

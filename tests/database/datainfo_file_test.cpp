@@ -270,6 +270,25 @@ TEST_F(DataInfoFile, DatabaseWithoutInformationFileGetsOneMarkedFree) {
     EXPECT_TRUE(db.calls.empty());
 }
 
+TEST_F(DataInfoFile, DatabaseOnAMappedNetworkDriveIsReadWithoutWritingAnInformationFile) {
+    // The folder lies below the mount of a share mapped as drive Z: looking at it connects nothing and
+    // writes nothing there; the record reads as the defaults, free.
+    writeBytes(dir.file("registry.ini"),
+               "[Network\\Z]\r\nMountPath=" + dir.file("") + "\r\nRemotePath=//fileserver/kyoyu\r\n");
+    FakeDatabase db;
+    TDataInfomation info(&db);
+    db.info = &info;
+    writeBytes(folder + "/tlvacc.fdb", "db");
+    TDataInfomationRec rec;
+    ASSERT_TRUE(info.ReadIniFile("", folder, rec));
+    EXPECT_TRUE(db.calls.empty());
+    EXPECT_EQ(rec.Status, 1);
+    EXPECT_FALSE(platform::fileExists(iniPath()));
+    info.RefreshIniFile(folder, "");
+    EXPECT_TRUE(db.calls.empty());
+    EXPECT_FALSE(platform::fileExists(iniPath()));
+}
+
 TEST_F(DataInfoFile, DatabaseThatCannotBeConnectedReadsAsStatusZero) {
     FakeDatabase db;
     db.connects = false;

@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ public:
         char name[16];
         std::snprintf(name, sizeof name, "%04d", rec);
         return platform::joinPath(sysDir(), name);
+    }
+
+    // Maps a network drive in the registry store: `letter` is the share `remote` mounted at `mount`.
+    void mapDrive(char letter, const std::string& mount, const std::string& remote) {
+        std::ofstream f(box.dir("registry.ini"), std::ios::binary | std::ios::app);
+        f << "[Network\\" << letter << "]\r\nMountPath=" << mount << "\r\nRemotePath=" << remote << "\r\n";
     }
 
     // Runs one statement on the catalogue in its own transaction.

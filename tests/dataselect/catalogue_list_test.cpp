@@ -255,5 +255,32 @@ TEST(CatalogueRows, FillFromDataInfoTakesTheFolderInformation) {
     EXPECT_EQ(member.KYOYULOCK, 0);
 }
 
+TEST(CatalogueRows, PeriodTextsFollowTheOperatorsCalendarSetting) {
+    // Bit 9 of the operator's Reserve4 writes the period with era signs, in the loaded list and in a row
+    // filled from a folder's information alike.
+    struct Case {
+        bool eraCalendar;
+        const char* period;
+    } cases[] = {{false, "2025/01/01 ～ 2025/12/31"}, {true, "R 07/01/01 ～ R 07/12/31"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.period);
+        DselSandbox s;
+        EraList() = BuiltInEraList();
+        SysDef().Options = DecodeSysDefOptions(0, k.eraCalendar ? 512 : 0);
+        s.precreateRows(1);
+        s.exec("UPDATE DATALIST SET ENTTEXT='商事', KISHU='2025-01-01', KIMATU='2025-12-31' WHERE REC=1");
+        TDataSentakuListCtl c = controller();
+        EXPECT_EQ(c.EraMode, k.eraCalendar);
+        ASSERT_TRUE(c.Execute(0, 1, "", false));
+        ASSERT_EQ(c.RowCount, 1);
+        EXPECT_EQ(c.Rows[0].PeriodText, k.period);
+
+        TDataListRec row;
+        TDataSentakuListCtl::InitDataListRec(row, s.work(1));
+        c.FillFromDataInfo(DselSandbox::info("商事", "株式会社商事"), row);
+        EXPECT_EQ(row.PeriodText, k.period);
+    }
+}
+
 } // namespace
 } // namespace morvik::test

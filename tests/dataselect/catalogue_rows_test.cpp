@@ -83,6 +83,36 @@ TEST(CatalogueRows, ConvLocalPathOfAnEmptyPathFails) {
     EXPECT_EQ(registered, s.work(12));
 }
 
+TEST(CatalogueRows, APathOnAMappedNetworkDriveIsNeverTakenForAWorkingFolder) {
+    // A folder on the file server that looks like a working folder ("DATA/0012") is a network path: it
+    // converts to itself with both flags 0 and is not resolved to row 12.
+    DselSandbox s;
+    sharedRow12(s, 1);
+    s.mapDrive('Z', s.server(), "//fileserver/share");
+    const std::string onShare = s.server() + "/DATA/0012";
+    TDataSentakuListCtl c = controller();
+    std::string registered;
+    int lock = -1, net = -1;
+    ASSERT_TRUE(c.ConvLocalPathToSharePath(onShare, registered, lock, net));
+    EXPECT_EQ(registered, onShare);
+    EXPECT_EQ(net, 0);
+    EXPECT_EQ(lock, 0);
+
+    TDataListRec row;
+    TDataSentakuListCtl::InitDataListRec(row, {});
+    ASSERT_TRUE(c.GetLocalPathToData(onShare, row));
+    EXPECT_EQ(row.PASNAME, onShare);
+    EXPECT_EQ(row.REC, 0);
+
+    // A local working folder of the shared row still resolves to it.
+    ASSERT_TRUE(c.ConvLocalPathToSharePath(s.work(12), registered, lock, net));
+    EXPECT_EQ(registered, s.server() + "/X");
+    EXPECT_EQ(net, 1);
+    ASSERT_TRUE(c.GetLocalPathToData(s.work(12), row));
+    EXPECT_EQ(row.REC, 12);
+    EXPECT_EQ(row.PASNAME, s.server() + "/X");
+}
+
 TEST(CatalogueRows, GetDataListRecordByNumberAndByWorkingFolder) {
     DselSandbox s;
     sharedRow12(s, 0);

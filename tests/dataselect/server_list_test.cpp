@@ -2,6 +2,7 @@
 // and members, and naming the next area folder.
 
 #include "DselSandbox.h"
+#include "dataselect/DataSentakuInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,40 @@ TEST(ServerList, NextServerFolderNameFollowsTheHighestOfTheShare) {
     serverRow(s, 4, s.server() + "_%/sv0042");
     EXPECT_EQ(c.NextServerFolderName(s.server() + "_%", 1), "sv0043");
     EXPECT_EQ(c.NextServerFolderName(s.server() + "_", 1), "sv0001");
+}
+
+TEST(ServerList, EachMappedShareKeepsItsOwnRowsUnderItsDriveLetter) {
+    // Two shares mounted side by side: rebuilding the list of one leaves the other's rows alone, and a row is
+    // filed under the letter of the drive its path lies on (also when the path is the share's own name).
+    DselSandbox s;
+    const std::string kyoyu = s.server() + "/kyoyu", keiri = s.server() + "/keiri";
+    s.mapDrive('S', kyoyu, "//fileserver/kyoyu");
+    s.mapDrive('T', keiri, "//fileserver/keiri");
+    for (const std::string& area : {kyoyu + "/sv0001", keiri + "/sv0001", keiri + "/sv0002"})
+        fs::create_directories(area);
+
+    TDataSentakuListCtl c = serverController();
+    ASSERT_TRUE(c.ServerExecute(1, keiri, false, 1));
+    ASSERT_EQ(c.RowCount, 2);
+    for (const auto& row : c.Rows)
+        ASSERT_TRUE(c.UpdateServerDataListRecord(row, 1, true));
+    ASSERT_TRUE(c.ServerExecute(1, kyoyu, false, 1));
+    ASSERT_EQ(c.RowCount, 1);
+    ASSERT_TRUE(c.UpdateServerDataListRecord(c.Rows[0], 1, true));
+    EXPECT_EQ(s.rows("SELECT DRIVELETTER, PASNAME FROM SERVERDATALIST ORDER BY DRIVELETTER, PASNAME"),
+              (std::vector<std::vector<std::string>>{
+                  {"S", kyoyu + "/sv0001"}, {"T", keiri + "/sv0001"}, {"T", keiri + "/sv0002"}}));
+
+    // Rebuilding the first share again empties its drive only.
+    ASSERT_TRUE(c.ServerExecute(1, kyoyu, false, 1));
+    EXPECT_EQ(s.column("SELECT DRIVELETTER FROM SERVERDATALIST ORDER BY PASNAME"),
+              (std::vector<std::string>{"T", "T"}));
+    ASSERT_TRUE(c.ServerExecute(0, keiri, false, 1));
+    EXPECT_EQ(c.RowCount, 2);
+
+    EXPECT_EQ(dsel::driveLetter(kyoyu + "/sv0001"), "S");
+    EXPECT_EQ(dsel::driveLetter("//FileServer/keiri/sv0002"), "T");
+    EXPECT_EQ(dsel::driveLetter(s.server() + "/other"), "/"); // an unmapped path keeps its first character
 }
 
 } // namespace

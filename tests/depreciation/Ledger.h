@@ -36,7 +36,7 @@ struct Asset {
     Currency SYUTOKIN = Y(1000000);
     Currency KISOKIN = Y(1000000);
     std::int64_t TAIYOUYY = 10;
-    Currency SYOURITU = 1000; // 0.100: a CURRENCY column, read as a floating value
+    Currency SYOURITU = 1000; // 0.100: a rate in a CURRENCY column
     std::int64_t SYOUKIKANSTR = 1, SYOUKIKANEND = 12;
     Currency FUTUSYOUKIN = Y(100000);
     Currency WARISYOUKIN = 0;

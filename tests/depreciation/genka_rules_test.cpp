@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,32 @@ TEST(AmountFormats, HashPatternIsEmptyForZeroAndZeroPatternWritesIt) {
     EXPECT_EQ(FormatRate3(0.034), "0.034");
     EXPECT_EQ(FormatRate3(0.0), "0.000");
     EXPECT_EQ(FormatRate5(0.06552), "0.06552");
+}
+
+TEST(AmountFormats, RateHeldAsAnAmountIsWrittenFromItsDecimalsWithHalvesAwayFromZero) {
+    struct Case {
+        Currency rate;
+        const char* text;
+    } cases[] = {
+        {625, "0.063"},  // 16-year straight-line rate: the tables print 0.063, a binary double gives 0.062
+        {1235, "0.124"}, // a double holds 0.1235 just below: 0.123
+        {1234, "0.123"},
+        {1236, "0.124"},
+        {340, "0.034"},
+        {1000, "0.100"},
+        {0, "0.000"},
+        {4, "0.000"},
+        {5, "0.001"},
+        {9995, "1.000"},
+        {25000, "2.500"},
+        {-625, "-0.063"},
+        {-1234, "-0.123"},
+        {-4, "-0.000"}, // "%1.3f" keeps the sign of a negative value written as zero
+        {INT64_MAX, "922337203685477.581"},
+        {INT64_MIN, "-922337203685477.581"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatCurrRate3(c.rate), c.text) << c.rate;
 }
 
 TEST(EraDateParts, JapaneseCalendarEraNamesAndTwoDigitYears) {

@@ -185,6 +185,44 @@ TEST_P(Schedules, ZeroDepreciationTotalIsWrittenZeroInTheTotalColumnsOnly) {
     }
 }
 
+TEST_P(Schedules, RatesOfTheAssetTableAreWrittenFromTheirFourDecimals) {
+    // SYOURITU is an amount: "%1.3f" of its decimal value, a fourth decimal of 5 away from zero. The revised
+    // rate of the 200 % table (0.250 for 10 years) is not an amount and keeps "%1.3f" of its value.
+    struct Case {
+        const char* name;
+        int method;
+        platform::SerialDate acquired;
+        Currency rate;
+        const char* table;
+        std::string code;
+        const char* text;
+    } cases[] = {
+        {"straight-line, 16 years", 1, D(2020, 6, 15), 625, "HJK160119", kTeigaku + "2600", "0.063"},
+        {"straight-line, a fourth decimal of 5", 1, D(2020, 6, 15), 1235, "HJK160119", kTeigaku + "2600",
+         "0.124"},
+        {"straight-line, below the half", 1, D(2020, 6, 15), 1234, "HJK160119", kTeigaku + "2600", "0.123"},
+        {"old straight-line", 1, D(2000, 5, 1), 625, "HJK160119", kTeigaku + "2000", "0.063"},
+        {"declining-balance", 2, D(2013, 5, 1), 1235, "HJK160219", kTeiritu + "2500", "0.124"},
+        {"old declining-balance", 2, D(1999, 9, 9), 625, "HJK160219", kTeiritu + "2000", "0.063"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        Asset a;
+        a.GSHOUHOU = c.method;
+        a.SYUTODATE = c.acquired;
+        a.SYOURITU = c.rate;
+        // Declining-balance, new method: the guarantee amount (65,520 yen) above the amount before
+        // adjustment.
+        a.KISOKIN = Y(100000);
+        ParsedRow row = only(make({a}), c.table);
+        EXPECT_EQ(row[c.code], c.text);
+        if (c.method == 2 && c.acquired >= D(2007, 4, 1)) {
+            EXPECT_EQ(row[kTeiritu + "3000"], "0.250");
+        }
+    }
+}
+
 TEST_P(Schedules, NamesAreFittedToSixteenBytes) {
     Asset a;
     a.KNAME = "器具備品";

@@ -11,6 +11,7 @@
 #include "demo/DemoInstallation.h"
 #include "export/ComDataExp.h"
 #include "platform/ChildProcess.h"
+#include "platform/NetworkDrives.h"
 #include "platform/Paths.h"
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
@@ -315,8 +316,19 @@ TEST_F(DemoInstallationTest, SharedDataSetLiesOnTheServerAndIsNotReceivedYet) {
     sv.setText("P", q.asText("PASNAME"));
     sv.open();
     ASSERT_TRUE(sv.next());
-    EXPECT_EQ(sv.asText("DRIVELETTER"), shared->storedPath.substr(0, 1));
     EXPECT_EQ(sv.asText("ENTTEXT"), shared->entText);
+
+    // The server folder is a mapped network drive: the data set lies on it, and its server list row is
+    // filed under the drive's letter.
+    const platform::DriveMap drives{platform::RegistryStore(s().registryFile)};
+    const platform::MappedDrive* drive = drives.driveOf(shared->folder);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->mountPath, s().serverDir);
+    EXPECT_EQ(drives.universalName(shared->folder), drive->remotePath + "/sv0001");
+    EXPECT_EQ(drive->remotePath.rfind("//", 0), 0u);
+    EXPECT_EQ(sv.asText("DRIVELETTER"), std::string(1, drive->letter));
+    EXPECT_FALSE(drives.isNetworkPath(shared->workFolder));
+    EXPECT_FALSE(drives.isNetworkPath(s().sysDir));
 }
 
 TEST_F(DemoInstallationTest, EveryOperatorLogsInWithThePrintedPassword) {

@@ -6,6 +6,7 @@
 #include "database/records/uAccClasses.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/LedgerGenerator.h"
+#include "platform/NetworkDrives.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "settings/Environment.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr int kGroupId = 10000;
 constexpr int kListCount = 120;
 constexpr const char* kShareDir = "TlvShare";
+// The server folder is mapped as this network drive, the share of a file server by its own name.
+constexpr char kShareDrive = 'S';
+constexpr const char* kShareRemoteName = "//tolvan-fs/TlvShare";
 constexpr const char* kOldProductVersion = "8.9.0";
 constexpr const char* kEditionLabel = "令和7年版";    // registry "Type" of the 9.3 product
 constexpr const char* kOldEditionLabel = "令和6年版"; // ... and of the 8.9 product
@@ -562,7 +566,10 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
                          "08]\nProduct=" + kDemoProductName + "\nVersion=" + kOldProductVersion +
                          "\nType=" + kOldEditionLabel + "\n[" + kDemoRegKeyBase + "\\" + kDemoZaimuRegKey +
                          "09]\nProduct=" + kDemoProductName + "\nVersion=" + kDemoProductVersion +
-                         "\nType=" + kEditionLabel + "\n");
+                         "\nType=" + kEditionLabel + "\n" +
+                         // The drive map: the server folder is where this computer mounts the share.
+                         "[" + platform::kDriveMapKey + "\\" + kShareDrive + "]\nMountPath=" + s.serverDir +
+                         "\nRemotePath=" + kShareRemoteName + "\n");
 
     // --- The local settings file, by the project's own writer, as the start-up would write its defaults.
     {
@@ -883,7 +890,7 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
             throw std::runtime_error("catalogue row " + std::to_string(c.rec) + " missing");
         if (c.shared) {
             server.setInteger("GROUPID", kGroupId);
-            server.setText("DRIVELETTER", ds.storedPath.substr(0, 1));
+            server.setText("DRIVELETTER", std::string(1, kShareDrive));
             server.setText("PASNAME", ds.storedPath);
             bindCatalogueColumns(server, c);
             server.execute();
@@ -911,7 +918,8 @@ std::string FormatSummary(const DemoSummary& s) {
       << "  data folder      " << s.dataDir << "\n"
       << "  local settings   " << s.localIniFile << "\n"
       << "  catalogue        " << s.catalogueFile << "\n"
-      << "  file server      " << s.serverDir << "\n"
+      << "  file server      " << s.serverDir << " (network drive " << kShareDrive << ": " << kShareRemoteName
+      << ")\n"
       << "  Documents        " << s.documentsDir << "\n"
       << "  runtime          " << s.runtimeDir << "\n\n"
       << "Data sets (catalogue row, name, kind, version, assets, folder):\n";

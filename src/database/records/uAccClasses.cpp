@@ -3,6 +3,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
+#include "platform/NetworkDrives.h"
 #include "platform/Paths.h"
 #include "settings/AppInfo.h"
 #include "settings/Dialogs.h"
@@ -71,9 +72,9 @@ bool isSection(const std::string& section, const char* name) {
     return asciiUpper(section) == name;
 }
 
-// Linux has no drive mappings: a share is reached through its mount path, which is its own universal name.
-bool isOnMappedNetworkDrive(const std::string&) {
-    return false;
+// A folder below the mount of a mapped share (its universal name differs from the folder).
+bool isOnMappedNetworkDrive(const std::string& folder) {
+    return platform::DriveMap().isNetworkPath(folder);
 }
 
 } // namespace
