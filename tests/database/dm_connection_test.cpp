@@ -167,6 +167,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompanyConnectionFailure,
                                            BadCompanyCase{"notADatabase", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A status file that cannot be used is no damaged database: the message names the folder and the file.
+TEST(TDMConnection, AStatusFileThatIsNoFileIsReportedAsSuch) {
+    DmSandbox s;
+    const std::string folder = s.dataSet(1);
+    std::filesystem::create_directories(folder + "/tlvacc.ini");
+    int checks = 0;
+    appState().dataCheck.hook = [&](const std::string&, const std::string&, bool) {
+        ++checks;
+        return true;
+    };
+    EXPECT_FALSE(s.dm().fnAccDatConnected({}, folder, true));
+    EXPECT_FALSE(s.dm().IBDatabaseDAT.connected());
+    ASSERT_EQ(s.dialogs.messages().size(), 1u);
+    const std::string& text = s.dialogs.messages()[0].text;
+    EXPECT_EQ(text.rfind(MsgDataSetFiles + folder, 0), 0u) << text;
+    EXPECT_NE(text.find(folder + "/tlvacc.ini"), std::string::npos) << text;
+    EXPECT_EQ(checks, 0) << "the database is not checked for damage";
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/tlvacc.ini"));
+}
+
 TEST(TDMConnection, DataCheckAfterAFailedConnectionFollowsTheSetting) {
     DmSandbox s;
     const std::string bad = s.dbs.file("DATA/0009");

@@ -349,8 +349,11 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
             showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
         }
     } catch (const std::exception& e) {
+        // With the database open, what failed is the data folder's status or lock file, not the database.
+        const bool fileOfTheFolder = IBDatabaseDAT.connected();
         IBDatabaseDAT.closeQuietly();
-        ShowErrorDetail(MsgAccDatConnect, e.what(), MsgKind::Error);
+        ShowErrorDetail(fileOfTheFolder ? MsgDataSetFiles + f : std::string(MsgAccDatConnect), e.what(),
+                        MsgKind::Error);
     }
     return false;
 }

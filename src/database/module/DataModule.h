@@ -36,6 +36,9 @@ inline constexpr const char* MsgAccDefConnect = "システムデータベース�
 inline constexpr const char* MsgAccDatConnect =
     "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または "
     "使用中の可能性がありますので接続パスを確認して下さい。";
+// Followed by the data folder.
+inline constexpr const char* MsgDataSetFiles =
+    "データフォルダの状態ファイルの読み書きに失敗しました。\r【データフォルダ】";
 inline constexpr const char* MsgInConnection = "データベースの使用情報の取得に失敗しました。";
 inline constexpr const char* MsgDropDatabase =
     "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
