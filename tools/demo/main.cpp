@@ -34,7 +34,10 @@ const char* const kUsage =
     "  morvik-demo --ledger <company.fdb> <count> [--seed <n>] [--append | --replace]\n"
     "      writes <count> generated assets into KS_SISAN of a company database, for the fiscal year and\n"
     "      rounding of its ACCDEF1. A table that already holds assets needs --append (keep them) or\n"
-    "      --replace (delete them first).\n";
+    "      --replace (delete them first).\n"
+    "  morvik-demo --appinfo <file>\n"
+    "      writes the installation settings file (AppInfo.ini) of the demo's accounting product, the one\n"
+    "      the installed programs carry beside them.\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -161,6 +164,11 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
     try {
         if (args[0] == "--ledger") return runLedger(args);
+        if (args[0] == "--appinfo") {
+            if (args.size() != 2) return usage();
+            morvik::demo::WriteAppInfo(args[1]);
+            return 0;
+        }
 
         morvik::demo::DemoOptions options;
         morvik::demo::ServerDemoOptions serverOptions;
