@@ -4,6 +4,7 @@
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
@@ -162,6 +163,12 @@ int runLedger(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    // The records the installation is built with read the process-wide settings (the product's version
+    // list reads the application record), as in the programs.
+    struct State {
+        State() { morvik::AppState::create(); }
+        ~State() { morvik::AppState::destroy(); }
+    } state;
     try {
         if (args[0] == "--ledger") return runLedger(args);
         if (args[0] == "--appinfo") {
