@@ -109,8 +109,9 @@ TPreviewForm::TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* pare
         totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         rows->horizontalHeader()->setResizeContentsPrecision(200);
         rows->resizeColumnsToContents();
+        totals->resizeColumnsToContents(); // a total is wider than any of its amounts
         for (int c = 0; c < rows->model()->columnCount(); ++c)
-            totals->setColumnWidth(c, std::max(rows->columnWidth(c), 60));
+            totals->setColumnWidth(c, std::max({rows->columnWidth(c), totals->columnWidth(c), 60}));
         for (int c = 0; c < rows->model()->columnCount(); ++c)
             rows->setColumnWidth(c, totals->columnWidth(c));
         connect(rows->horizontalHeader(), &QHeaderView::sectionResized, totals,
