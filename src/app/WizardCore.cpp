@@ -404,6 +404,41 @@ TFinishResult TLinkWizard::Finish() {
     return r;
 }
 
+bool TLinkWizard::Preview(std::vector<TGenkaPreviewTable>& tables) {
+    TEnvironment& env = ctx_.env;
+    auto progress = dialogs().progress();
+    progress->setCaption("明細の確認");
+    progress->setInfoLabel("明細を作成中です…");
+    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
+    progress->setCancelBtnShow(false);
+    progress->show();
+    dialogs().setBusyCursor(true);
+
+    AccQueryFb query(DM());
+    bool built = false;
+    std::exception_ptr error;
+    try {
+        // The same reading as Finish's, on the progress dialog's worker thread; its messages too.
+        progress->runWork([&] {
+            try {
+                tables = BuildGenkaPreview(&query);
+                built = true;
+            } catch (const EDataExportError& e) {
+                progress->setAnimeActive(false);
+                const std::string text = std::string(e.what()) + "\r" + e.Detail + "\r";
+                showMessage(e.Code == kExportInformationCode ? MsgKind::Information : MsgKind::Error, text,
+                            MsgButtons::Ok);
+            }
+        });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    progress->close();
+    dialogs().setBusyCursor(false);
+    if (error) showMessage(MsgKind::Error, ExceptionText(error) + "\r", MsgButtons::Ok);
+    return built;
+}
+
 bool TLinkWizard::ConfirmCancel() {
     if (showMessage(MsgKind::Information, MsgCancelQuestion, MsgButtons::YesNo) != MsgResult::Yes)
         return false;

@@ -15,6 +15,7 @@
 
 #include "app/ExportRun.h"
 #include "app/FormContext.h"
+#include "depreciation/GenkaPreview.h"
 #include "platform/DateUtil.h"
 
 #include <cstdint>
@@ -128,6 +129,11 @@ public:
     // Finish on the last page, with the progress dialog and the hourglass; FResultCode follows the outcome.
     // An exception the run did not handle has been shown after the failure message.
     TFinishResult Finish();
+    // The button "明細の確認" of the last page: the six schedules read as Finish reads them, behind the
+    // progress dialog, as tables. Writes no file and changes no status. False when there is nothing to
+    // show: the data holds no depreciable asset (the information message of Finish shown) or reading
+    // failed (its messages shown).
+    bool Preview(std::vector<TGenkaPreviewTable>& tables);
     // Cancel's question; true (FResultCode 1) when the user answered Yes.
     bool ConfirmCancel();
     // The window's close box (or the window manager's close): FResultCode 1.

@@ -477,7 +477,7 @@ void THojinZeiGenka19DataMake::openAssets(std::initializer_list<std::string_view
     q.addSql("ORDER BY KS.KANRI,KS.REC");
 }
 
-std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
+std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
     FStatus = kGenkaNoAsset;
     bool started = false;
     try {
@@ -514,8 +514,12 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
                           std::string(database ? "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\r" : "例外エラー\r") + e.what() + "\r" + "\r",
                           MsgButtons::Ok);
         FStatus = kGenkaFailed;
-        return FStatus;
     }
+    return FStatus;
+}
+
+std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
+    if (ReadSchedules() == kGenkaFailed) return FStatus;
 
     // Each schedule's rows are let go once written: the document holds them from then on.
     TXmlNode data = doc.AddElement(TXmlNode(), "DATA");
@@ -830,6 +834,10 @@ void THojinZeiGenkaDataExport::WriteData(TXmlSaveDoc& doc) {
         THojinZeiGenka19DataMake maker(FQuery);
         result = maker.MakeData(doc);
     }
+    RaiseGenkaResult(result);
+}
+
+void RaiseGenkaResult(std::int32_t result) {
     if (result == kGenkaMade) return;
     if (result == kGenkaNoAsset) throw EDataExportError("対象の減価償却資産が登録されていません。", 16);
     throw EDataExportError("減価償却資産の取得に失敗しました。", 7);

@@ -90,6 +90,9 @@ public:
     // document element; each schedule's rows are let go once the document holds them. Returns kGenkaMade,
     // kGenkaNoAsset or kGenkaFailed; a failure is shown in a message box and writes nothing.
     virtual std::int32_t MakeData(TXmlSaveDoc& doc);
+    // The reading part of MakeData alone: the company values and the six schedules' rows, kept in the
+    // builder. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed (the failure shown in a message box).
+    std::int32_t ReadSchedules();
 
     // Each reads its assets into its schedule's rows (FCompany must be set) and sets FStatus to 1 when it
     // made a row.
@@ -143,5 +146,9 @@ public:
 private:
     AccQuery* FQuery = nullptr;
 };
+
+// The outcome of the builder as the exporter reports it: nothing for kGenkaMade, EDataExportError code 16
+// (no depreciable asset) or code 7 (reading failed).
+void RaiseGenkaResult(std::int32_t result);
 
 } // namespace morvik

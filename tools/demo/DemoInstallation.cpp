@@ -8,6 +8,7 @@
 #include "demo/LedgerGenerator.h"
 #include "platform/NetworkDrives.h"
 #include "platform/Paths.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Text.h"
 #include "settings/Environment.h"
 #include "settings/LocalIni.h"
@@ -469,7 +470,32 @@ void bindCatalogueColumns(FbQuery& q, const CompanySetup& c) {
 
 } // namespace
 
+void WriteAppInfo(const std::string& file) {
+    writeWindowsText(
+        file,
+        "; Installation settings of the accounting product (demo installation).\n"
+        "[Application]\nOEM=Tolvan\nSince=2003\nRegKey=" +
+            std::string(kDemoRegKeyBase) +
+            "\nVerMajorDiff=0\nVerMinorDiff=0\nVerRevDiff=0\nVerTest=\n"
+            "[Company]\nName=トルヴァン株式会社\nPostCode=105-0023\nAddress=東京都港区芝浦1-2-3\nTel=03-5555-0100\nFax=03-5555-0101\nMail=support@tolvan.example\nUrl=https://tolvan.example/\n"
+            "[Zaimu]\nAppName=" +
+            kDemoAppName + "\nAppTitle=" + kDemoProductName + "\nAppTitle_CL=" + kDemoProductName +
+            " CL\nRegKey=" + kDemoZaimuRegKey + "\nHomeDir=" + kDemoHomeDir + "\nShareDir=" + kShareDir +
+            "\nServerDir=\\" + kDemoHomeDir + "\\data\nServerTempDir=\\" + kDemoHomeDir +
+            "\\temp\nDataDefFile=" + kDemoCatalogueFile + "\nDataFile=" + kDemoCompanyFile +
+            "\nDataBackupFile=tlvacc.fbk\nDataInitFile=acc%d.gbk\nDataIniFile=tlvaccset.ini\nDataListCnt=" +
+            std::to_string(kListCount) +
+            "\n[EChobo]\nAppTitle=Brevant電子帳簿\nDataDir=echobo\nWriteDirFmt=%s_%.4d\n"
+            "[Suitocho]\nAppTitle=Brevant出納帳\nRegKey=TlvSuito\nDataDir=suitocho\nDataBackupFile=suitocho.fbk\n"
+            "[Menu]\nDataCon=データ通信\nDataCon01=データの送信\nDataCon02=データの受信\nDataCon03="
+            "通信履歴\n");
+}
+
 std::string DefaultSqlDir() {
+    // An installed builder finds the scripts installed beside it (<prefix>/share/morvik/sql); one run from
+    // its build folder finds the repository's.
+    const fs::path installed = fs::path(platform::exeDir()).parent_path() / "share" / "morvik" / "sql";
+    if (fs::is_regular_file(installed / "catalogue.sql")) return installed.string();
 #ifdef MORVIK_SOURCE_DIR
     return std::string(MORVIK_SOURCE_DIR) + "/sql";
 #else
@@ -531,24 +557,7 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options) {
                     fs::perm_options::replace);
 
     // --- The executable folder.
-    writeWindowsText(
-        s.appInfoFile,
-        "; Installation settings of the accounting product (demo installation).\n"
-        "[Application]\nOEM=Tolvan\nSince=2003\nRegKey=" +
-            std::string(kDemoRegKeyBase) +
-            "\nVerMajorDiff=0\nVerMinorDiff=0\nVerRevDiff=0\nVerTest=\n"
-            "[Company]\nName=トルヴァン株式会社\nPostCode=105-0023\nAddress=東京都港区芝浦1-2-3\nTel=03-5555-0100\nFax=03-5555-0101\nMail=support@tolvan.example\nUrl=https://tolvan.example/\n"
-            "[Zaimu]\nAppName=" +
-            kDemoAppName + "\nAppTitle=" + kDemoProductName + "\nAppTitle_CL=" + kDemoProductName +
-            " CL\nRegKey=" + kDemoZaimuRegKey + "\nHomeDir=" + kDemoHomeDir + "\nShareDir=" + kShareDir +
-            "\nServerDir=\\" + kDemoHomeDir + "\\data\nServerTempDir=\\" + kDemoHomeDir +
-            "\\temp\nDataDefFile=" + kDemoCatalogueFile + "\nDataFile=" + kDemoCompanyFile +
-            "\nDataBackupFile=tlvacc.fbk\nDataInitFile=acc%d.gbk\nDataIniFile=tlvaccset.ini\nDataListCnt=" +
-            std::to_string(kListCount) +
-            "\n[EChobo]\nAppTitle=Brevant電子帳簿\nDataDir=echobo\nWriteDirFmt=%s_%.4d\n"
-            "[Suitocho]\nAppTitle=Brevant出納帳\nRegKey=TlvSuito\nDataDir=suitocho\nDataBackupFile=suitocho.fbk\n"
-            "[Menu]\nDataCon=データ通信\nDataCon01=データの送信\nDataCon02=データの受信\nDataCon03="
-            "通信履歴\n");
+    WriteAppInfo(s.appInfoFile);
     for (const fs::path& from : executables) {
         // A copy, not a link: the program looks for AppInfo.ini beside its real path.
         const fs::path to = fs::path(s.binDir) / from.filename();

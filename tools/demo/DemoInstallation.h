@@ -83,7 +83,12 @@ DemoSummary BuildDemoInstallation(const DemoOptions& options);
 // The summary as the command prints it.
 std::string FormatSummary(const DemoSummary& summary);
 
-// The repository's schema folder.
+// Writes the installation settings file AppInfo.ini of the demo's accounting product (code page 932, CRLF).
+// The installed program ships the same file beside its executables.
+void WriteAppInfo(const std::string& file);
+
+// The schema folder: the one installed beside the builder (<prefix>/share/morvik/sql), else the
+// repository's.
 std::string DefaultSqlDir();
 
 } // namespace morvik::demo

@@ -35,7 +35,10 @@ const char* const kUsage =
     "  morvik-demo --ledger <company.fdb> <count> [--seed <n>] [--append | --replace]\n"
     "      writes <count> generated assets into KS_SISAN of a company database, for the fiscal year and\n"
     "      rounding of its ACCDEF1. A table that already holds assets needs --append (keep them) or\n"
-    "      --replace (delete them first).\n";
+    "      --replace (delete them first).\n"
+    "  morvik-demo --appinfo <file>\n"
+    "      writes the installation settings file (AppInfo.ini) of the demo's accounting product, the one\n"
+    "      the installed programs carry beside them.\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -160,11 +163,19 @@ int runLedger(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
-    // The data sets' information files are written with the program's own record classes, which read the
-    // installation's settings from the application state.
-    morvik::AppState::create();
+    // The records the installation is built with read the process-wide settings (the product's version
+    // list reads the application record), as in the programs.
+    struct State {
+        State() { morvik::AppState::create(); }
+        ~State() { morvik::AppState::destroy(); }
+    } state;
     try {
         if (args[0] == "--ledger") return runLedger(args);
+        if (args[0] == "--appinfo") {
+            if (args.size() != 2) return usage();
+            morvik::demo::WriteAppInfo(args[1]);
+            return 0;
+        }
 
         morvik::demo::DemoOptions options;
         morvik::demo::ServerDemoOptions serverOptions;

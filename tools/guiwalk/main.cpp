@@ -22,6 +22,7 @@
 #include "app/ProcessRegistry.h"
 #include "app/WizardCore.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/PreviewForm.h"
 #include "app/forms/RendoApplication.h"
 #include "controls/forms/QtDialogs.h"
 #include "controls/forms/xAnimeProgressDialog.h"
@@ -43,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -187,7 +189,9 @@ private:
         // A progress dialog is pictured whenever it shows, whatever the step.
         if (auto* progress = visibleProgress())
             picture(progress, progress->windowTitle() == QStringLiteral("接続中") ? "06-progress-connecting"
-                                                                                  : "11-progress-export");
+                              : progress->windowTitle() == QStringLiteral("明細の確認")
+                                  ? "preview-progress"
+                                  : "11-progress-export");
         if (busy_ && !QApplication::activeModalWidget()) return;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             if (handledModal_ == modal) return;
@@ -223,6 +227,18 @@ private:
                 QTest::mouseClick(settings->btnCompShow, Qt::LeftButton);
                 settings->reject();
             });
+            return;
+        }
+        if (auto* preview = qobject_cast<TPreviewForm*>(modal)) {
+            // Every schedule's tab.
+            for (int t = 0; t < preview->Tabs->count(); ++t) {
+                preview->Tabs->setCurrentIndex(t);
+                QApplication::processEvents();
+                const std::string name = "preview-" + preview->Tabs->widget(t)->objectName().toStdString();
+                picture(preview, name.c_str());
+            }
+            preview->Tabs->setCurrentIndex(0);
+            later([preview] { preview->reject(); });
             return;
         }
         if (auto* picker = qobject_cast<TComputerPicker*>(modal)) {
@@ -358,6 +374,11 @@ private:
             if (page != QStringLiteral("page5")) return;
             say("summary " + oneLine(form_.Memo5b->toPlainText()).substr(0));
             picture(&form_, "10-page5-summary");
+            if (!options.screens.empty() && !previewShown_) {
+                previewShown_ = true;
+                click(form_.btnPreview);
+                return;
+            }
             if (options.cancel || (!options.screens.empty() && !cancelAsked_)) {
                 step_ = Step::Cancelling;
                 click(form_.btnCancel);
@@ -396,6 +417,7 @@ private:
     bool settingsShown_ = false;
     bool noticeShown_ = false;
     bool saveShown_ = false;
+    bool previewShown_ = false;
     bool cancelAsked_ = false;
     bool warningExpected_ = false;
     std::set<std::string> pictured_;

@@ -1,6 +1,7 @@
 #include "app/forms/MainForm.h"
 
 #include "app/WizardCore.h"
+#include "app/forms/PreviewForm.h"
 #include "controls/forms/Fonts.h"
 #include "controls/forms/xWizard.h"
 #include "login/forms/Logon.h"
@@ -180,7 +181,7 @@ void TForm1::buildPages() {
 
     // Confirmation.
     QWidget* page5 = Wizard1->addPage(QStringLiteral("page5"));
-    Memo5a = plainMemo(page5, "Memo5a", QRect(Margin, Margin, w, 40));
+    Memo5a = plainMemo(page5, "Memo5a", QRect(Margin, Margin, w - 130, 40));
     Memo5a->setPlainText(QStringLiteral(
         "以上で設定が完了しました。\n内容を確認し、よろしければ[完了]をクリックしてください。"));
     Memo5b = new QPlainTextEdit(page5);
@@ -190,6 +191,11 @@ void TForm1::buildPages() {
     Memo5b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo5b->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo5b->setFont(formFont(FontGothic, 12));
+    // The rows that Finish would write, before it writes them.
+    btnPreview = new QPushButton(QStringLiteral("明細の確認"), page5);
+    btnPreview->setObjectName(QStringLiteral("btnPreview"));
+    btnPreview->setGeometry(Margin + w - 120, Margin + 6, 120, 28);
+    connect(btnPreview, &QPushButton::clicked, this, &TForm1::btnPreviewClick);
 }
 
 TFormCreateResult TForm1::FormCreate(const std::vector<std::string>& args, const std::string& exePath) {
@@ -358,6 +364,22 @@ void TForm1::BitBtn4aClick() {
         dlg.selectFile(QString());
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         Edit4a->setText(dlg.selectedFiles().front());
+}
+
+void TForm1::btnPreviewClick() {
+    busy_ = true;
+    std::vector<TGenkaPreviewTable> tables;
+    bool built = false;
+    try {
+        built = core_.Preview(tables);
+    } catch (const std::exception& e) {
+        dialogs().setBusyCursor(false);
+        showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
+    }
+    busy_ = false;
+    if (!built) return;
+    TPreviewForm preview(std::move(tables), this);
+    preview.exec();
 }
 
 void TForm1::btnCancelClick() {

@@ -66,6 +66,7 @@ public:
     QLabel* Label4b = nullptr;
     QPlainTextEdit* Memo5a = nullptr;
     QPlainTextEdit* Memo5b = nullptr;
+    QPushButton* btnPreview = nullptr; // "明細の確認"
 
     // The output-file dialog's settings, as BitBtn4aClick uses them.
     static QString SaveDialogTitle();
@@ -83,6 +84,7 @@ private:
     void btnDataSentakuClick();
     void BitBtn4aClick();
     void btnCancelClick();
+    void btnPreviewClick();
     void FirstShow();
     void showDataInfo();
     void showSummary();

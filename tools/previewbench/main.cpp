@@ -1,0 +1,138 @@
+// morvik-previewbench: the time to open the preview of the six schedules ("明細の確認") for a large ledger.
+// Builds a demo installation in a temporary folder, replaces the demo corporation's ledger with <count>
+// generated assets (default 10000), then times what the button does after the data set is open: the
+// schedules read through the program's query, turned into tables, and the window shown with every tab
+// laid out. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "app/forms/PreviewForm.h"
+#include "database/fb/FbAttachment.h"
+#include "database/fb/FbQuery.h"
+#include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
+#include "demo/DemoInstallation.h"
+#include "demo/LedgerGenerator.h"
+#include "depreciation/AccQueryFb.h"
+#include "depreciation/GenkaPreview.h"
+#include "settings/AppInfo.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace morvik;
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+FbConnectParams params() {
+    FbConnectParams p;
+    p.userName = DefaultDbUser;
+    p.password = DefaultDbPassword;
+    return p;
+}
+
+// Replaces the ledger of `file` with `count` assets for the fiscal year of its ACCDEF1.
+void fillLedger(const std::string& file, long long count) {
+    FbAttachment att;
+    att.open(file, params());
+    demo::LedgerSpec spec;
+    spec.count = count;
+    {
+        FbTransaction tx(att, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
+        tx.begin();
+        FbQuery q(tx);
+        q.setSql("SELECT KISHU, KIMATU, SDAI_HASUU1, DATATYPE FROM ACCDEF1 WHERE REC = 1");
+        q.open();
+        if (!q.next()) throw std::runtime_error(file + " has no ACCDEF1 row");
+        spec.year.kishu = q.asDate("KISHU");
+        spec.year.kimatu = q.asDate("KIMATU");
+        spec.year.rounding = q.asInteger("SDAI_HASUU1");
+        spec.dataType = q.asInteger("DATATYPE");
+        q.close();
+        q.setSql("DELETE FROM KS_SISAN");
+        q.execute();
+        tx.commit();
+    }
+    demo::GenerateLedger(att, spec);
+    att.detach();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long long count = 10000;
+    if (argc > 2 || (argc == 2 && (count = std::atoll(argv[1])) <= 0)) {
+        std::fprintf(stderr, "usage: morvik-previewbench [<count of assets, default 10000>]\n");
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    const fs::path dir = fs::temp_directory_path() / ("morvik-previewbench-" + std::to_string(::getpid()));
+    ::setenv("FIREBIRD_LOCK", (dir / "lock").c_str(), 1);
+    fs::create_directories(dir / "lock");
+    int status = 0;
+    AppState::create();
+    try {
+        demo::DemoOptions o;
+        o.folder = (dir / "demo").string();
+        const demo::DemoSummary s = demo::BuildDemoInstallation(o);
+        std::string company;
+        for (const demo::DemoDataSet& d : s.dataSets)
+            if (d.rec == 1) company = d.folder + "/" + demo::kDemoCompanyFile;
+        fillLedger(company, count);
+
+        FbAttachment db;
+        db.open(company, params());
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<TGenkaPreviewTable> tables;
+        {
+            // The company-data transaction's kind, as the program opens the data set.
+            FbTransaction tx(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
+            FbQuery statement(tx);
+            AccQueryFb query(statement, tx);
+            tables = BuildGenkaPreview(&query);
+        }
+        const double read = since(start);
+        std::size_t rows = 0;
+        for (const auto& t : tables)
+            rows += t.Rows.size();
+
+        const auto shown = std::chrono::steady_clock::now();
+        TPreviewForm form(std::move(tables));
+        form.show();
+        // Every tab laid out and painted once, as a user paging through them would see it.
+        for (int t = 0; t < form.Tabs->count(); ++t) {
+            form.Tabs->setCurrentIndex(t);
+            QApplication::processEvents();
+        }
+        form.Tabs->setCurrentIndex(0);
+        QApplication::processEvents();
+        const double window = since(shown);
+        db.detach();
+
+        std::printf("preview of %lld assets (%zu rows in 6 schedules)\n", count, rows);
+        std::printf("  schedules read and tabled   %.3f s\n", read);
+        std::printf("  window shown, tabs laid out %.3f s\n", window);
+        std::printf("  open the preview            %.3f s  (target < 1 s)\n", read + window);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "morvik-previewbench: %s\n", e.what());
+        status = 1;
+    }
+    AppState::destroy();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return status;
+}
