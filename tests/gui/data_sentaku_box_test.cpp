@@ -6,6 +6,7 @@
 #include "GuiTestUtil.h"
 #include "database/records/SysRegSettings.h"
 #include "dataselect/forms/DataSentakuBox.h"
+#include "dataselect/forms/DataSyosaiInfoBox.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -276,19 +277,63 @@ TEST_F(DataSentakuBoxTest, HeaderClickSortsAscendingThenDescendingAndIsStored) {
     EXPECT_EQ(header(again, 3), QStringLiteral("会計年度▼"));
 }
 
-TEST_F(DataSentakuBoxTest, RefreshAfterTheDatabaseWasRemovedByHandOffersNewData) {
+TEST_F(DataSentakuBoxTest, RefreshAfterTheDatabaseWasRemovedByHandClearsTheRowAndOffersNewData) {
     const std::string folder = row(2, "R1", "消えた会社", 1, 9);
     dataFolder(folder, 1);
+    const std::string kept = row(3, "R2", "残る会社", 1, 9);
+    dataFolder(kept, 1);
     TDataSentakuBox box;
-    open(box, WizardParams);
+    open(box, {"SyoriType=3"});
     fs::remove(folder + "/tlvacc.fdb");
     QTest::mouseClick(box.btnListUpdate, Qt::LeftButton);
-    ASSERT_EQ(column(box, 1), QStringList{"R1"});
+    EXPECT_EQ(s.dialogs.texts(),
+              std::vector<std::string>{"データリストの更新をおこないます。\rよろしいですか？"});
+    ASSERT_EQ(s.dialogs.progresses().size(), 1u);
+    EXPECT_EQ(s.dialogs.progresses()[0]->caption, "更新中");
+    EXPECT_TRUE(s.dialogs.progresses()[0]->cancelBtnShow);
+    EXPECT_FALSE(fs::exists(folder + "/tlvacc.ini")) << "the left-over status file goes";
+    EXPECT_TRUE(fs::is_directory(folder)) << "the folder stays";
+    EXPECT_EQ(queryText(s.catalogue(), "SELECT ENTTEXT FROM DATALIST WHERE REC = 2"), "");
+    EXPECT_EQ(queryText(s.catalogue(), "SELECT ENTTEXT FROM DATALIST WHERE REC = 3"), "残る会社");
+    ASSERT_EQ(box.model()->count(), 2);
+    EXPECT_EQ(column(box, 4)[0], QStringLiteral("～"));
+    EXPECT_EQ(column(box, 2)[1], QStringLiteral("残る会社"));
+    EXPECT_TRUE(fs::exists(kept + "/tlvacc.ini"));
+
+    s.dialogs.clear();
     s.dialogs.answer(MsgResult::No);
+    box.FocusRow(0);
     QTest::keyClick(box.PerfectGrid1, Qt::Key_F12);
     EXPECT_EQ(s.dialogs.texts(), std::vector<std::string>{MsgNewDataQuestion});
-    EXPECT_TRUE(fs::is_directory(folder)) << "nothing removed";
     EXPECT_TRUE(box.isVisible());
+}
+
+TEST_F(DataSentakuBoxTest, InformationRenamesAndClearsAStatusLeftInUse) {
+    const std::string folder = row(2, "I1", "旧名称", 1, 9);
+    dataFolder(folder, 2, 100000010, "経理担当");
+    TDataSentakuBox box;
+    open(box, WizardParams);
+    whenModalOpens([](QWidget* w) {
+        auto* details = qobject_cast<TDataSyosaiInfoBox*>(w);
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->txtName->text(), QStringLiteral("旧名称"));
+        details->txtName->setText(QStringLiteral("新名称"));
+        details->chkClearStatus->setChecked(true);
+        QTest::mouseClick(details->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(box.btnDataInfo, Qt::LeftButton);
+    EXPECT_EQ(queryText(s.catalogue(), "SELECT ENTTEXT FROM DATALIST WHERE REC = 2"), "新名称");
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATAINFO", "DATALISTNAME"), "新名称");
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(column(box, 2), QStringList{QStringLiteral("新名称")});
+
+    // While the grid does not answer (a data place being chosen) the commands are refused.
+    box.PerfectGrid1->setEnabled(false);
+    s.dialogs.clear();
+    QTest::mouseClick(box.btnDataInfo, Qt::LeftButton);
+    QTest::mouseClick(box.btnListUpdate, Qt::LeftButton);
+    ASSERT_EQ(s.dialogs.notices().size(), 2u);
+    EXPECT_EQ(s.dialogs.notices()[0].lines[0].text, "データリストが応答状態ではないので処理は行えません。");
 }
 
 TEST_F(DataSentakuBoxTest, EscWhenTheDataSelectedAtOpeningWasDeletedSaysSo) {

@@ -2,6 +2,7 @@
 
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
+#include "dataselect/forms/DataSyosaiInfoBox.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "settings/Dialogs.h"
@@ -22,10 +23,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace morvik {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -296,6 +300,7 @@ void TDataSentakuBox::buildForm() {
     connect(ESC, &QPushButton::clicked, this, &TDataSentakuBox::EscClick);
     connect(F12, &QPushButton::clicked, this, &TDataSentakuBox::F12Click);
     connect(btnListUpdate, &QPushButton::clicked, this, &TDataSentakuBox::btnListUpdateClick);
+    connect(btnDataInfo, &QPushButton::clicked, this, &TDataSentakuBox::btnDataInfoClick);
     connect(btnKyoyuDataDown, &QPushButton::clicked, this, &TDataSentakuBox::btnKyoyuDataDownClick);
     connect(btnKyoyuDataUp, &QPushButton::clicked, this, &TDataSentakuBox::btnKyoyuDataUpClick);
     connect(cboxKyoyuDataAuto, &QCheckBox::clicked, this, [this](bool on) {
@@ -748,11 +753,138 @@ void TDataSentakuBox::HeaderClick(int column) {
     updateKeys();
 }
 
-void TDataSentakuBox::btnListUpdateClick() {
+void TDataSentakuBox::reloadKeepingFocus() {
     const int focused = FocusedRow();
     loadList();
     FocusRow(std::min(focused, model_->count() - 1));
     updateKeys();
+}
+
+bool TDataSentakuBox::gridResponds() {
+    if (PerfectGrid1->isEnabled()) return true;
+    TMessage2InfoRec rec = TMessage2InfoRec::prepare(2);
+    rec.lines[0].text = "データリストが応答状態ではないので処理は行えません。";
+    dialogs().notice(rec);
+    return false;
+}
+
+bool TDataSentakuBox::refreshRow(TDataSentakuRec& row) {
+    if (row.DATA_STATUS == 1) return true; // damaged data is only shown
+    // Shared data kept on the server has no working copy: its database is looked for on the server.
+    const bool stored = row.NETDRIVE == 1 && row.KYOYULOCK == 0;
+    const std::string folder = stored ? row.PASNAME : TDataSentakuListCtl::LocalDataPath(row);
+    const std::string dbFile = platform::joinPath(folder, Env().CompanyDbFile);
+    std::error_code ec;
+    const bool exists = mode_ == 1 ? DM().FExist(dbFile, 1) : fs::is_regular_file(dbFile, ec);
+    if (exists && stored) return true; // its row is written when it is received
+    if (exists) {
+        auto info = DM().NewDataInfomation();
+        info->Mode = mode_;
+        TDataInfomationRec rec;
+        TDataInfomation::InitDataInfoRec(rec);
+        if (!info->ReadIniFile(Env().ServerHost, folder, rec)) {
+            if (Env().DamagedDataFlag) row.DATA_STATUS = 1;
+            return true;
+        }
+        const std::string name = row.ENTTEXT;
+        ctl_.FillFromDataInfo(rec, row);
+        if (!name.empty()) row.ENTTEXT = name;
+        row.GASSAN = rec.GassanKbn;
+        return ctl_.UpdateDataListRecord(row, 0, true);
+    }
+    // The database was removed by hand: a status file left behind goes (never the folder), and the row no
+    // longer lists data.
+    if (mode_ != 1 && row.NETDRIVE != 1) {
+        const std::string statusFile = TDataInfomation::InformationFilePath(folder);
+        if (fs::is_regular_file(statusFile, ec)) fs::remove(statusFile, ec);
+    }
+    if (!RowHasData(row)) return true;
+    const TDataSentakuRec before = row;
+    TDataSentakuListCtl::InitDataListRec(row, before.PASNAME);
+    row.REC = before.REC;
+    row.NETDRIVE = before.NETDRIVE;
+    if (before.NETDRIVE == 1) {
+        row.ENTTEXT = EmptyAreaName;
+        row.KYOYULOCK = 1;
+    }
+    if (!before.Children.empty() && !ctl_.DeleteDataListChildRecord(before, true)) return false;
+    return ctl_.UpdateDataListRecord(row, 1, true);
+}
+
+void TDataSentakuBox::btnListUpdateClick() {
+    if (!gridResponds()) return;
+    if (showMessage(MsgKind::Confirmation,
+                    std::string("データリストの更新をおこないます。") + "\r" + "よろしいですか？",
+                    MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    auto progress = dialogs().progress();
+    progress->setCaption("更新中");
+    progress->setInfoLabel("データリストの更新中…");
+    progress->setAviFile(platform::joinPath(Env().ExeDir, "progress.avi"));
+    progress->setCancelBtnShow(true);
+    progress->show();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (progress->cancelled()) break;
+        progress->setInfoLabel("データリスト（" + std::to_string(i + 1) + "行目）の更新中…");
+        try {
+            if (!refreshRow(rows_[i])) break;
+        } catch (const std::exception& e) {
+            showMessage(MsgKind::Error, std::string("データリストの更新に失敗しました。\r") + e.what(),
+                        MsgButtons::Ok);
+            break;
+        }
+    }
+    progress->close();
+    reloadKeepingFocus();
+}
+
+void TDataSentakuBox::btnDataInfoClick() {
+    if (!gridResponds()) return;
+    const int focused = FocusedRow();
+    TDataSentakuRec* parent = parentOf(focused);
+    if (!parent) return;
+    const TDisplayRow d = display_[static_cast<std::size_t>(focused)];
+    TDataListRec& rec = d.Member < 0 ? static_cast<TDataListRec&>(*parent)
+                                     : parent->Children[static_cast<std::size_t>(d.Member)];
+    const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
+    if (RowHasData(rec) && rec.DATA_STATUS != 1 &&
+        DM().RunDataCheck(Env().ServerHost, folder, false, true) != 1)
+        rec.DATA_STATUS = 1;
+
+    TDataSyosaiInfoBox box(this);
+    box.setData(asciiUpper(folder), rec.UPDATE_LOCK, rec.ENTTEXT,
+                parent->NETDRIVE == 1 && parent->KYOYULOCK == 1);
+    if (box.exec() != QDialog::Accepted) {
+        reloadKeepingFocus();
+        return;
+    }
+    TDataSelectChecks checks(mode_);
+    const int status = checks.StatusCheck(folder, true, false);
+    if (status == 1 || status == 2 || status == 3) {
+        auto info = DM().NewDataInfomation();
+        info->Mode = mode_;
+        TDataInfomationRec data;
+        TDataInfomation::InitDataInfoRec(data);
+        info->ReadIniFile(Env().ServerHost, folder, data);
+        data.DataListName = box.newName();
+        data.UpdateLock = box.updateForbidden() ? 1 : 0;
+        if (box.clearStatus()) {
+            data.Status = 1;
+            data.OpCode = 0;
+            data.OpName.clear();
+        }
+        if (mode_ != 1) info->WriteIniFile(folder, "", data);
+        rec.ENTTEXT = box.newName();
+        rec.DisplayName = box.newName();
+        rec.UPDATE_LOCK = data.UpdateLock;
+        if (box.clearStatus()) rec.DATALOCK = 0;
+    }
+    if (box.clearDamaged()) rec.DATA_STATUS = 0;
+    if (d.Member < 0)
+        ctl_.UpdateDataListRecord(rec, 1, true);
+    else
+        ctl_.UpdateDataListChildRecord(rec, true, 1);
+    reloadKeepingFocus();
 }
 
 std::unique_ptr<ProgressDialog> TDataSentakuBox::showProgress(const char* caption, const char* info) {
@@ -847,7 +979,7 @@ void TDataSentakuBox::btnKyoyuDataDownClick() {
         // offer; the row stays as it is.
         return;
     }
-    btnListUpdateClick();
+    reloadKeepingFocus();
     FocusRow(focused);
 }
 
@@ -855,7 +987,7 @@ void TDataSentakuBox::btnKyoyuDataUpClick() {
     const int focused = FocusedRow();
     if (!parentOf(focused)) return;
     dialogSend(focused, false);
-    btnListUpdateClick();
+    reloadKeepingFocus();
     FocusRow(focused);
     raise();
     activateWindow();

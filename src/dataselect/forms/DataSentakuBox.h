@@ -100,6 +100,7 @@ public:
     void EscClick();
     void HeaderClick(int column);
     void btnListUpdateClick();
+    void btnDataInfoClick();
     void btnKyoyuDataDownClick();
     void btnKyoyuDataUpClick();
 
@@ -131,6 +132,11 @@ protected:
 private:
     void buildForm();
     void loadList();
+    void reloadKeepingFocus();
+    // False (with the notice) while the grid is disabled.
+    bool gridResponds();
+    // The list refresh of one parent row; false when writing the catalogue failed (reported).
+    bool refreshRow(TDataSentakuRec& row);
     void fillGrid();
     TDataSentakuModel::Row rowOf(const TDataListRec& rec, int parentIndex, int memberIndex,
                                  bool member) const;
