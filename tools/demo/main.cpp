@@ -4,6 +4,7 @@
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
+#include "database/module/AppState.h"
 #include "demo/DatabaseFiles.h"
 #include "demo/DemoInstallation.h"
 #include "demo/LedgerGenerator.h"
@@ -159,6 +160,8 @@ int runLedger(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    // The installation builder reads the environment of the application state (its folders and texts).
+    morvik::AppState::create();
     try {
         if (args[0] == "--ledger") return runLedger(args);
 

@@ -338,6 +338,8 @@ int TDataSentakuBox::Execute(bool modal) {
     if (paramsRefused_) return -1;
     if (!modal) {
         if (!OpenList()) return -1;
+        // The launcher gives up a modeless form that showed: it frees itself when it closes.
+        setAttribute(Qt::WA_DeleteOnClose);
         show();
         return 1;
     }
