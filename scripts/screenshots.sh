@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 build=$(realpath -m "${MORVIK_BUILD_DIR:-build}")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target morvik-rendo morvik-export morvik-demo morvik-guiwalk
+cmake --build "$build" -j"$(nproc)" --target morvik-rendo morvik-export morvik-demo morvik-guiwalk \
+  morvik-selectionbench
 
 # A fixed folder, so that the paths shown in the pictures stay the same from one run to the next.
 work="${TMPDIR:-/tmp}/morvik-screens"
@@ -36,4 +37,7 @@ env -u QT_QPA_PLATFORM "${xvfb[@]}" "${walk[@]}" --screens docs/screens --screen
   -- "1,32769,1,$work/demo/out/launched.xml" >/dev/null
 # Of the launched run only the pages that differ are kept.
 find docs/screens -name 'launched-*' ! -name 'launched-04-*' ! -name 'launched-10-*' -delete
+echo "The data selection dialog, stand-alone and client mode ..."
+env -u QT_QPA_PLATFORM "${xvfb[@]}" "$build/tools/selectionbench/morvik-selectionbench" --work "$work/selection" \
+  --screens docs/screens >/dev/null
 ls docs/screens

@@ -8,6 +8,7 @@
 #include "database/records/AccInfo.h"
 #include "database/records/Gengo.h"
 #include "database/records/SysRegSettings.h"
+#include "dataselect/z5DataSentaku.h"
 #include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
 #include "export/ExportTarget.h"
@@ -18,6 +19,7 @@
 #include "settings/Dialogs.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace morvik {
 
@@ -299,6 +301,7 @@ int TLinkWizard::SelectDataButton() {
     if (FCompanyDbOpen) {
         DM().AccDatRelease(env.DataPath, true, false);
         FCompanyDbOpen = false;
+        KyoyuDataSend();
     }
     const int result = DataSentaku(3, true);
     if (result == 1) rows_ = DataInfoRowsOfCompany();
@@ -330,6 +333,26 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
         }
         firstPass = false;
         if (TrimWhite(env.DataPath).empty()) return result;
+
+        {
+            std::string sharePath;
+            int kyoyuLock = 0, netDrive = 0;
+            if (!dataListCtl().ConvLocalPathToSharePath(env.DataPath, sharePath, kyoyuLock, netDrive)) {
+                if (showMessage(
+                        MsgKind::Confirmation,
+                        "共有データパスの変換に失敗しました。\rデータ選択画面を開き、選択しなおしますか？\r",
+                        MsgButtons::OkCancel) != MsgResult::Ok) {
+                    env.DataPath.clear();
+                    return 0;
+                }
+                env.DataPath = FPrevDataPath;
+                continue;
+            }
+            if (KyoyuDataReceive(SysDef().Options.AutoSharedData()) != 1) {
+                env.DataPath = FPrevDataPath;
+                continue;
+            }
+        }
 
         auto progress = dialogs().progress();
         progress->setCaption("接続中");
@@ -375,9 +398,117 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
             }
             usable = false;
         }
+        if (!usable) KyoyuDataSend();
         progress->close();
         if (usable) return result;
         openDialog = true;
+    }
+}
+
+TDataSentakuListCtl& TLinkWizard::dataListCtl() {
+    if (!FDataListCtl) FDataListCtl = std::make_unique<TDataSentakuListCtl>();
+    FDataListCtl->ConnectMode = ctx_.env.ConnectMode;
+    return *FDataListCtl;
+}
+
+int TLinkWizard::KyoyuDataReceive(bool automatic) {
+    TEnvironment& env = ctx_.env;
+    if (env.ConnectMode != 0) return 1;
+    TDataSentakuListCtl& ctl = dataListCtl();
+    std::string sharePath;
+    int kyoyuLock = 0, netDrive = 0;
+    if (!ctl.ConvLocalPathToSharePath(env.DataPath, sharePath, kyoyuLock, netDrive)) {
+        showMessage(MsgKind::Warning, "共有データパスの変換に失敗しました。データ選択画面を開きます。",
+                    MsgButtons::Ok);
+        return 0;
+    }
+    if (netDrive != 1 || kyoyuLock != 0) return 1;
+    if (!automatic) {
+        showMessage(MsgKind::Warning, "このデータは共有取得が行われていません。データ選択画面を開きます。",
+                    MsgButtons::Ok);
+        return 0;
+    }
+    auto progress = dialogs().progress();
+    progress->setCaption("共有データ受信中");
+    progress->setInfoLabel("共有データから受信中…");
+    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
+    progress->setCancelBtnShow(false);
+    progress->show();
+    TDataSentakuRec row;
+    int r = 0;
+    try {
+        ctl.PrepareSharedRow(env.DataPath, row);
+        r = ctl.ReceiveSharedData(row, 1);
+    } catch (const std::exception& e) {
+        progress->setAnimeActive(false);
+        showMessage(MsgKind::Warning, e.what(), MsgButtons::Ok);
+        progress->close();
+        return 0;
+    }
+    progress->close();
+    std::error_code ec;
+    if (r == 1 && std::filesystem::is_regular_file(platform::joinPath(env.DataPath, env.CompanyDbFile), ec))
+        return 1;
+    if (r != 0 && r != 1) return r;
+    FPrevDataPath = asciiUpper(row.LocalPath.empty() ? env.DataPath : row.LocalPath);
+    TMessage2InfoRec notice = TMessage2InfoRec::prepare(2);
+    notice.lines[0].text = MsgServerUnreachable;
+    notice.lines[1].text = "共有データパス: " + row.PASNAME;
+    dialogs().notice(notice);
+    return 0;
+}
+
+int TLinkWizard::KyoyuDataSend() {
+    TEnvironment& env = ctx_.env;
+    if (env.ConnectMode != 0 || env.DataPath.empty()) return 1;
+    if (env.DamagedDataFlag) return 0;
+    if (!SysDef().Options.AutoSharedData()) return 1;
+    TDataSentakuListCtl& ctl = dataListCtl();
+    std::string sharePath;
+    int kyoyuLock = 0, netDrive = 0;
+    if (!ctl.ConvLocalPathToSharePath(env.DataPath, sharePath, kyoyuLock, netDrive)) {
+        showMessage(MsgKind::Warning,
+                    "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。",
+                    MsgButtons::Ok);
+        return 0;
+    }
+    if (netDrive != 1 || kyoyuLock != 1) return 1;
+    auto progress = dialogs().progress();
+    progress->setCaption("共有データ送信中");
+    progress->setInfoLabel("共有データへ送信中…");
+    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
+    progress->setCancelBtnShow(false);
+    progress->show();
+    try {
+        TDataSentakuRec row;
+        ctl.PrepareSharedRow(env.DataPath, row);
+        TDM& dm = DM();
+        bool sound =
+            dm.RunDataCheck(env.ServerHost, TDataSentakuListCtl::LocalDataPath(row), false, true) == 1;
+        for (const TDataListRec& member : row.Children) {
+            if (!sound) break;
+            sound =
+                dm.RunDataCheck(env.ServerHost, TDataSentakuListCtl::LocalDataPath(member), false, true) == 1;
+        }
+        if (!sound) {
+            progress->setAnimeActive(false);
+            TMessage2InfoRec notice = TMessage2InfoRec::prepare(2);
+            notice.lines[0].text =
+                "合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します。";
+            notice.lines[1].text =
+                "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
+            dialogs().notice(notice);
+            progress->close();
+            return 0;
+        }
+        const int r = ctl.SendSharedData(row, 1);
+        progress->close();
+        return r;
+    } catch (const std::exception& e) {
+        progress->setAnimeActive(false);
+        showMessage(MsgKind::Warning, e.what(), MsgButtons::Ok);
+        progress->close();
+        return 0;
     }
 }
 
@@ -456,7 +587,10 @@ void TLinkWizard::CloseConnections() {
         FCompanyDbOpen = false;
     }
     if (FLoggedIn) {
-        if (dm.IBDatabaseDEF.connected() || dm.fnAccDefConnected(env.ServerHost, true)) dm.DeleteLogonInfo();
+        if (dm.IBDatabaseDEF.connected() || dm.fnAccDefConnected(env.ServerHost, true)) {
+            dm.DeleteLogonInfo();
+            KyoyuDataSend();
+        }
         dm.IBDatabaseDEF.closeQuietly();
         FLoggedIn = false;
     }

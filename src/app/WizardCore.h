@@ -28,6 +28,7 @@
 namespace morvik {
 
 class THojinZeiGenkaDataExport;
+class TDataSentakuListCtl;
 
 // Messages of the wizard.
 inline constexpr const char* MsgStartInfoFailed =
@@ -121,6 +122,12 @@ public:
     int DataSentaku(int processingType, bool openDialog);
     // The parameter text handed to the selection process.
     std::string DataSentakuParams(int processingType) const;
+    // Shared data of DataPath received from its file server before it is connected: 1 ready to connect,
+    // 0 reopen the dialog (the reason shown). Nothing to do in client mode or for data that is not shared.
+    int KyoyuDataReceive(bool automatic);
+    // Shared data of DataPath sent back to its file server after it was released, when it was received
+    // automatically: 1 sent or nothing to do, 0 not sent (damaged data is never sent).
+    int KyoyuDataSend();
     // The rows of the data information list (name, value); empty when nothing is selected.
     const std::vector<std::pair<std::string, std::string>>& DataInfoRows() const { return rows_; }
     std::vector<std::pair<std::string, std::string>> DataInfoRowsOfCompany() const;
@@ -163,6 +170,8 @@ public:
 private:
     TFormContext ctx_;
     std::unique_ptr<THojinZeiGenkaDataExport> FExporter;
+    std::unique_ptr<TDataSentakuListCtl> FDataListCtl; // created on first use
+    TDataSentakuListCtl& dataListCtl();
     bool FLaunched = false;
     bool FArgumentRead = false;
     bool FHooksInstalled = false;

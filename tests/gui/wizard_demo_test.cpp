@@ -180,5 +180,79 @@ TEST_F(WizardOnTheDemo, CancelledLaunchedRunTellsOneAndWritesNothing) {
     EXPECT_EQ(status("STATUS"), "1");
 }
 
+TEST_F(WizardOnTheDemo, TheRealSelectionDialogReceivesTheSharedDataAndTheCloseSendsItBack) {
+    const demo::DemoDataSet* shared = nullptr;
+    for (const demo::DemoDataSet& d : s().dataSets)
+        if (d.rec == 6) shared = &d;
+    ASSERT_NE(shared, nullptr);
+    auto kyoyuLock = [this] {
+        FbConnectParams p;
+        p.userName = "TOLVAN";
+        p.password = "qopzel";
+        FbAttachment att;
+        att.open(s().catalogueFile, p);
+        std::string v;
+        {
+            FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
+            t.begin();
+            FbQuery q(t);
+            q.setSql("SELECT KYOYULOCK FROM DATALIST WHERE REC = 6");
+            q.open();
+            if (q.next()) v = q.asText(0);
+            q.close();
+            t.commit();
+        }
+        att.detach();
+        return v;
+    };
+    auto shareStatus = [](const std::string& folder) {
+        return platform::IniFile(fs::path(folder) / "tlvacc.ini")
+            .readString("DATASTS", "SHARE_STATUS", "<none>");
+    };
+    ASSERT_EQ(kyoyuLock(), "0");
+    ASSERT_FALSE(fs::exists(fs::path(shared->workFolder) / "tlvacc.fdb"));
+
+    const std::string out = tmp_.file("shared.xml");
+    const std::vector<std::string> args{"--operator",
+                                        std::to_string(s().operators.at(0).code),
+                                        "--password-file",
+                                        dir_->file("password"),
+                                        "--data",
+                                        shared->workFolder,
+                                        "--out",
+                                        out,
+                                        "--real-selection",
+                                        "--auto-shared"};
+    const platform::ChildResult r = platform::runChild(walker(), args, options());
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.error;
+    const auto lines = linesOf(r.output);
+    EXPECT_TRUE(hasLine(lines, "selection-dialog rows 6"))
+        << "rows 1, 2, 5 with its two members and 6: kinds 1 and 3 of version 9\n"
+        << r.output;
+    EXPECT_TRUE(hasLine(lines,
+                        "rows データ区分=法人;会社名=有限会社ひかり運輸;会計年度=21期;会計期間=2025/01/01 ～ "
+                        "2025/12/31"))
+        << r.output;
+    EXPECT_TRUE(hasLine(lines, "closed 0")) << r.output;
+    // Received into the working folder, and after the close sent back: stored on the server again.
+    EXPECT_TRUE(fs::is_regular_file(fs::path(shared->workFolder) / "tlvacc.fdb"));
+    EXPECT_EQ(kyoyuLock(), "0");
+    EXPECT_EQ(shareStatus(shared->folder), "1");
+    EXPECT_EQ(
+        platform::IniFile(fs::path(shared->workFolder) / "tlvacc.ini").readString("DATASTS", "STATUS", ""),
+        "1");
+
+    // The batch export of the same data writes the same file.
+    const std::string batchOut = tmp_.file("shared-batch.xml");
+    const platform::ChildResult b =
+        platform::runChild(s().binDir + "/morvik-export",
+                           {"--data", shared->workFolder, "--out", batchOut, "--operator",
+                            std::to_string(s().operators.at(0).code), "--password-file",
+                            dir_->file("password"), "--stand-alone"},
+                           options());
+    ASSERT_EQ(b.exitCode, 0) << b.output << b.error;
+    EXPECT_TRUE(readBytes(out) == readBytes(batchOut)) << "the wizard's file differs from the batch export's";
+}
+
 } // namespace
 } // namespace morvik::test

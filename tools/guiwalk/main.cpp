@@ -9,7 +9,11 @@
 //
 //   morvik-guiwalk --operator <code> --password-file <file> --data <folder> [--out <file>]
 //                  [--screens <folder> [--screens-prefix <text>]] [--times] [--cancel]
-//                  [-- <launch argument>]
+//                  [--real-selection [--auto-shared]] [-- <launch argument>]
+//
+// With --real-selection the real data selection dialog opens; the driver chooses the row of the --data
+// folder (its working folder) with F12, after setting the automatic shared-data option as --auto-shared
+// says, and prints "selection-dialog rows <n>".
 //
 // Everything after "--" is handed to the wizard as its command line. Printed on standard output, one line
 // each: "login", "selection <parameter lines joined by ,>", "rows <name=value;...>", "summary <lines joined
@@ -27,12 +31,14 @@
 #include "controls/forms/QtDialogs.h"
 #include "controls/forms/xAnimeProgressDialog.h"
 #include "controls/forms/xWizard.h"
+#include "dataselect/forms/DataSentakuBox.h"
 #include "login/LogonCore.h"
 #include "login/forms/AppIniCreate.h"
 #include "login/forms/Logon.h"
 #include "settings/Environment.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -45,6 +51,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +80,8 @@ struct Options {
     std::string screensPrefix;
     bool times = false;
     bool cancel = false;
+    bool realSelection = false; // the real data selection dialog instead of the stand-in
+    bool autoShared = false;    // with the real dialog: the automatic shared-data option checked
     int timeoutSeconds = 120;
     std::vector<std::string> wizardArgs;
 };
@@ -212,6 +221,7 @@ private:
 
     void answerModal(QWidget* modal) {
         if (auto* logon = qobject_cast<TLogonBox*>(modal)) return answerLogon(logon);
+        if (auto* box = qobject_cast<TDataSentakuBox*>(modal)) return answerSelection(box);
         if (auto* settings = qobject_cast<TAppIniCreateBox*>(modal)) {
             picture(settings, "02-server-settings");
             // The picture of the computer picker shows an office's computers, not this machine's.
@@ -284,6 +294,31 @@ private:
         say(std::string("window ") + modal->metaObject()->className());
         later([modal] {
             if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        });
+    }
+
+    // The real selection dialog: the row of the --data folder chosen with F12, the automatic shared-data
+    // option set as asked first.
+    void answerSelection(TDataSentakuBox* box) {
+        later([this, box] {
+            say("selection-dialog rows " + std::to_string(box->model()->count()));
+            if (box->cboxKyoyuDataAuto->isVisible() &&
+                box->cboxKyoyuDataAuto->isChecked() != options.autoShared)
+                QTest::mouseClick(box->cboxKyoyuDataAuto, Qt::LeftButton, {}, QPoint(8, 10));
+            int chosen = -1;
+            for (int i = 0; i < box->model()->count(); ++i) {
+                if (QString::fromStdString(box->RowFolder(i))
+                        .compare(QString::fromStdString(options.data), Qt::CaseInsensitive) == 0)
+                    chosen = i;
+            }
+            if (chosen < 0) {
+                say("selection-dialog no row for " + options.data);
+                QTest::keyClick(box->PerfectGrid1, Qt::Key_Escape);
+                return;
+            }
+            box->FocusRow(chosen);
+            savePicture(box, QStringLiteral("selection-standalone"));
+            QTest::keyClick(box->PerfectGrid1, Qt::Key_F12);
         });
     }
 
@@ -439,7 +474,7 @@ private:
 const char* const kUsage =
     "usage: morvik-guiwalk --operator <code> --password-file <file> --data <folder> [--out <file>]\n"
     "                      [--screens <folder> [--screens-prefix <text>]] [--times] [--cancel]\n"
-    "                      [-- <launch argument>]\n";
+    "                      [--real-selection [--auto-shared]] [-- <launch argument>]\n";
 
 int usage(const std::string& what) {
     std::fprintf(stderr, "morvik-guiwalk: %s\n%s", what.c_str(), kUsage);
@@ -481,6 +516,10 @@ int main(int argc, char** argv) {
             options.times = true;
         else if (a == "--cancel")
             options.cancel = true;
+        else if (a == "--real-selection")
+            options.realSelection = true;
+        else if (a == "--auto-shared")
+            options.autoShared = true;
         else if (a == "--timeout") {
             std::string t;
             ok = value(t);
@@ -495,7 +534,7 @@ int main(int argc, char** argv) {
     if (!in || !std::getline(in, options.password)) return usage("cannot read the password file");
     if (!options.screens.empty()) QDir().mkpath(QString::fromStdString(options.screens));
 
-    RegisterProcessClass<StandInSelection>(ProcessDataSentaku);
+    if (!options.realSelection) RegisterProcessClass<StandInSelection>(ProcessDataSentaku);
     std::unique_ptr<Driver> driver;
     std::unique_ptr<CloseWatch> watch;
     TRendoHooks hooks;

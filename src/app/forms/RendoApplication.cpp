@@ -1,5 +1,7 @@
 #include "app/forms/RendoApplication.h"
+
 #include "database/module/AppState.h"
+#include "dataselect/forms/DataSentakuBox.h"
 
 #include "app/Startup.h"
 #include "app/WizardCore.h"
@@ -76,6 +78,8 @@ int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
 
     const std::string exe = platform::exePath();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The data selection dialog; a stand-in registered earlier (a tool's) stays the one that is started.
+    RegisterDataSentakuBox();
     TLinkWizard core;
     int result = StoppedAtStart;
     {

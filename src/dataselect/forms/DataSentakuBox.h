@@ -1,0 +1,179 @@
+#pragma once
+// TDataSentakuBox, "データ選択": the process "SzDataSenkaku" in which the user picks one company data set
+// of the system catalogue. The grid lists the catalogue rows the caller's conditions let through (members
+// under their parent); F12, Enter or a double click checks the chosen folder and writes it to DataPath.
+// In stand-alone mode the shared-data buttons receive and send data kept on a file server.
+
+#include "app/ProcessRegistry.h"
+#include "dataselect/DataSelect.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QIcon>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace morvik {
+
+class ProgressDialog;
+
+inline constexpr int SentakuColumnCount = 17;
+
+// The grid's rows over the dialog's loaded list: one table row per display row, the cells written by the
+// dialog (texts of the 17 columns), colours and icons from the row's state.
+class TDataSentakuModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Row {
+        std::array<QString, SentakuColumnCount> cells;
+        bool stored = false;     // shared data kept on the server: the "stored" icon
+        bool locked = false;     // DATALOCK not 0: the lock icon
+        bool damaged = false;    // DATA_STATUS 1
+        bool updateGrey = false; // a forbidden database update is needed
+    };
+
+    explicit TDataSentakuModel(int mode, QObject* parent = nullptr);
+    void setRows(std::vector<Row> rows);
+    void setHeaders(const std::array<QString, SentakuColumnCount>& headers);
+    Row& row(int i) { return rows_[static_cast<std::size_t>(i)]; }
+    const Row& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
+    int count() const { return static_cast<int>(rows_.size()); }
+    void rowChanged(int i);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static QIcon lockIcon();
+    static QIcon storedIcon();
+
+private:
+    int mode_;
+    std::vector<Row> rows_;
+    std::array<QString, SentakuColumnCount> headers_;
+};
+
+class TDataSentakuBox : public QDialog, public TProcessInstance, public IProcessForm {
+    Q_OBJECT
+public:
+    explicit TDataSentakuBox(QWidget* parent = nullptr);
+    ~TDataSentakuBox() override;
+
+    // IProcessForm.
+    void SetParams(const std::vector<std::string>& lines) override;
+    int Execute(bool modal) override;
+
+    // The opening steps before the form shows: search conditions, the list loaded and the grid filled.
+    bool OpenList();
+    // Whether the creation completed (and the parameters were accepted).
+    bool Created() const { return created_; }
+    const TDataSentakuParams& Params() const { return params_; }
+    // The chosen folder and registered path after OK.
+    const std::string& ChosenPath() const { return chosenPath_; }
+    const std::string& ChosenRegPath() const { return chosenRegPath_; }
+    int SortColumn() const { return sortCol_; }
+    bool SortDescending() const { return descending_; }
+    // The focused grid row (-1 none) and the function key labels.
+    int FocusedRow() const;
+    void FocusRow(int row);
+    TDataSentakuModel* model() const { return model_; }
+    // The working folder of a grid row (empty for none).
+    std::string RowFolder(int row) const;
+    TDataSentakuListCtl& controller() { return ctl_; }
+
+    // Commands, as the buttons and keys run them.
+    void F12Click();
+    void EscClick();
+    void HeaderClick(int column);
+    void btnListUpdateClick();
+    void btnDataInfoClick();
+    void btnKyoyuDataDownClick();
+    void btnKyoyuDataUpClick();
+
+    // Controls, named as on the original form.
+    QPushButton* btnKyoyuDataUp = nullptr;
+    QPushButton* btnKyoyuDataDown = nullptr;
+    QPushButton* btnSearchCancel = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QPushButton* btnDataInfo = nullptr;
+    QPushButton* btnListUpdate = nullptr;
+    QWidget* pnlDataMan = nullptr;
+    QComboBox* cmbDataMan = nullptr;
+    QPushButton* btnDataMan = nullptr;
+    QCheckBox* cboxKyoyuDataAuto = nullptr;
+    QTableView* PerfectGrid1 = nullptr;
+    QPlainTextEdit* HintArea = nullptr;
+    QPushButton* ESC = nullptr;
+    std::array<QPushButton*, 8> FKeys{}; // F1 to F8
+    QPushButton* F12 = nullptr;
+    QLineEdit* txtIncSerch = nullptr;
+    QTimer* IncSerchTimer = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+
+private:
+    void buildForm();
+    void loadList();
+    void reloadKeepingFocus();
+    // False (with the notice) while the grid is disabled.
+    bool gridResponds();
+    // The list refresh of one parent row; false when writing the catalogue failed (reported).
+    bool refreshRow(TDataSentakuRec& row);
+    void fillGrid();
+    TDataSentakuModel::Row rowOf(const TDataListRec& rec, int parentIndex, int memberIndex,
+                                 bool member) const;
+    void updateKeys();
+    void updateHint();
+    // The loaded row behind a grid row (its parent for a member row), null for none.
+    TDataSentakuRec* parentOf(int gridRow);
+    const TDataListRec* recordOf(int gridRow) const;
+    void incSearchKey(char c);
+    void incSearchTimer();
+    void closeQuery();
+    void storeOnClose();
+    int dialogReceive(int gridRow, bool quiet);
+    int dialogSend(int gridRow, bool quiet);
+    std::unique_ptr<ProgressDialog> showProgress(const char* caption, const char* info);
+
+    TDataSentakuParams params_;
+    bool paramsRefused_ = false;
+    bool created_ = false;
+    int mode_ = 0;
+    TDataSentakuListCtl ctl_;
+    TDataKensakuRec conditions_;
+    TDataSentakuRecArray rows_;
+    std::vector<TDisplayRow> display_;
+    TDataSentakuModel* model_ = nullptr;
+    int sortCol_ = -1;
+    bool descending_ = false;
+    int dataPlace_ = 0;
+    std::string openingPath_;
+    std::string chosenPath_;
+    std::string chosenRegPath_;
+    bool escPressed_ = false;
+    bool closing_ = false;
+    std::string incText_;
+};
+
+// Registers the dialog under "SzDataSenkaku" (the host calls it once at start).
+void RegisterDataSentakuBox();
+
+} // namespace morvik
