@@ -17,6 +17,8 @@
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
 
+#include "DemoSuite.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,32 +41,8 @@ FbConnectParams params() {
     return p;
 }
 
-class BatchLogin : public ::testing::Test {
+class BatchLogin : public DemoSuite {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir();
-        demo::DemoOptions o;
-        o.folder = dir_->file("demo");
-        o.binFrom = MORVIK_BINARY_DIR;
-        summary_ = new demo::DemoSummary(demo::BuildDemoInstallation(o));
-    }
-    static void TearDownTestSuite() {
-        delete summary_;
-        delete dir_;
-        summary_ = nullptr;
-        dir_ = nullptr;
-    }
-    const demo::DemoSummary& s() const { return *summary_; }
-    const demo::DemoOperator& op(int code) const {
-        for (const demo::DemoOperator& o : s().operators)
-            if (o.code == code) return o;
-        throw std::runtime_error("no operator " + std::to_string(code));
-    }
-    std::string folderOf(int rec) const {
-        for (const demo::DemoDataSet& d : s().dataSets)
-            if (d.rec == rec) return d.folder;
-        throw std::runtime_error("no data set " + std::to_string(rec));
-    }
     std::string status(const std::string& folder, const std::string& key) const {
         platform::IniFile ini(fs::path(folder) / "tlvacc.ini");
         return ini.readString("DATASTS", key, "<none>");
@@ -118,12 +96,7 @@ protected:
 
     TempDir tmp_;
     RecordingDialogs dialogs_;
-    static TempDir* dir_;
-    static demo::DemoSummary* summary_;
 };
-
-TempDir* BatchLogin::dir_ = nullptr;
-demo::DemoSummary* BatchLogin::summary_ = nullptr;
 
 TEST_F(BatchLogin, DataSetIsInUseWhileTheExportRunsAndFreeWithTheLoginGoneAfterwards) {
     const std::string folder = folderOf(1);

@@ -23,6 +23,8 @@
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
 
+#include "DemoSuite.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -93,21 +95,8 @@ std::size_t zeroFirstDataPage(const std::string& file, const std::string& table)
     return 0;
 }
 
-class DataSetIntegrity : public ::testing::Test {
+class DataSetIntegrity : public DemoSuite {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir();
-        demo::DemoOptions o;
-        o.folder = dir_->file("demo");
-        o.binFrom = MORVIK_BINARY_DIR;
-        summary_ = new demo::DemoSummary(demo::BuildDemoInstallation(o));
-    }
-    static void TearDownTestSuite() {
-        delete summary_;
-        delete dir_;
-        summary_ = nullptr;
-        dir_ = nullptr;
-    }
     void SetUp() override {
         platform::clearStopRequest();
         folder_ = folderOf(1);
@@ -121,17 +110,6 @@ protected:
         writeBytes(statusFile(), statusBefore_);
     }
 
-    const demo::DemoSummary& s() const { return *summary_; }
-    const demo::DemoOperator& op(int code) const {
-        for (const demo::DemoOperator& o : s().operators)
-            if (o.code == code) return o;
-        throw std::runtime_error("no operator " + std::to_string(code));
-    }
-    std::string folderOf(int rec) const {
-        for (const demo::DemoDataSet& d : s().dataSets)
-            if (d.rec == rec) return d.folder;
-        throw std::runtime_error("no data set " + std::to_string(rec));
-    }
     std::string statusFile() const { return (fs::path(folder_) / "tlvacc.ini").string(); }
     std::string lockFile() const { return (fs::path(folder_) / "tlvacc.lck").string(); }
     std::string status(const std::string& key) const {
@@ -202,12 +180,7 @@ protected:
     RecordingDialogs dialogs_;
     std::string folder_;
     std::string statusBefore_;
-    static TempDir* dir_;
-    static demo::DemoSummary* summary_;
 };
-
-TempDir* DataSetIntegrity::dir_ = nullptr;
-demo::DemoSummary* DataSetIntegrity::summary_ = nullptr;
 
 TEST_F(DataSetIntegrity, DataSetMarkedInUseElsewhereIsRefusedAndStaleMarksOfThisComputerAreCleared) {
     const std::string thisComputer = "host=" + platform::computerName() + "\npid=999999\n";

@@ -15,6 +15,8 @@
 
 #include "../support/RecordingDialogs.h"
 
+#include "DemoSuite.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,25 +41,11 @@ std::vector<std::string> scheduleTables(const std::string& bytes) {
     return tables;
 }
 
-class DemoExport : public ::testing::Test {
+class DemoExport : public DemoSuite {
 protected:
     // One installation for the whole suite, with the program copied from the build folder; each test that
     // changes a data set works on a copy of it.
-    static void SetUpTestSuite() {
-        dir_ = new TempDir();
-        demo::DemoOptions o;
-        o.folder = dir_->file("demo");
-        o.binFrom = MORVIK_BINARY_DIR;
-        summary_ = new demo::DemoSummary(demo::BuildDemoInstallation(o));
-    }
-    static void TearDownTestSuite() {
-        delete summary_;
-        delete dir_;
-        summary_ = nullptr;
-        dir_ = nullptr;
-    }
 
-    const demo::DemoSummary& s() const { return *summary_; }
     std::string program() const { return s().binDir + "/morvik-export"; }
     // The demo corporation: every depreciation method.
     std::string corporation() const {
@@ -117,12 +105,7 @@ protected:
     }
 
     TempDir tmp_;
-    static TempDir* dir_;
-    static demo::DemoSummary* summary_;
 };
-
-TempDir* DemoExport::dir_ = nullptr;
-demo::DemoSummary* DemoExport::summary_ = nullptr;
 
 TEST_F(DemoExport, CorporationExportEqualsTheKeptFileByteForByte) {
     // The batch road inside this process, so the messages can be read.
