@@ -902,13 +902,18 @@ std::unique_ptr<ProgressDialog> TDataSentakuBox::showProgress(const char* captio
 int TDataSentakuBox::dialogReceive(int gridRow, bool quiet) {
     TDataSentakuRec* parent = parentOf(gridRow);
     if (!parent) return 0;
-    if (!quiet && showMessage(MsgKind::Confirmation, "共有データの取得を行います。よろしいですか？",
-                              MsgButtons::YesNo) != MsgResult::Yes)
-        return 0;
-    auto progress = showProgress("共有データ受信中", "共有データから受信中…");
+    return runSharedTransfer("共有データの取得を行います。よろしいですか？", "共有データ受信中",
+                             "共有データから受信中…", quiet,
+                             [&] { return ctl_.ReceiveSharedData(*parent, quiet ? 1 : 0); });
+}
+
+int TDataSentakuBox::runSharedTransfer(const char* question, const char* caption, const char* info,
+                                       bool quiet, const std::function<int()>& transfer) {
+    if (!quiet && showMessage(MsgKind::Confirmation, question, MsgButtons::YesNo) != MsgResult::Yes) return 0;
+    auto progress = showProgress(caption, info);
     int r = 0;
     try {
-        r = ctl_.ReceiveSharedData(*parent, quiet ? 1 : 0);
+        r = transfer();
     } catch (const std::exception& e) {
         progress->close();
         showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
@@ -950,20 +955,9 @@ int TDataSentakuBox::dialogSend(int gridRow, bool quiet) {
         }
         return 0;
     }
-    if (!quiet && showMessage(MsgKind::Confirmation, "共有データの保管を行います。よろしいですか？",
-                              MsgButtons::YesNo) != MsgResult::Yes)
-        return 0;
-    auto progress = showProgress("共有データ送信中", "共有データへ送信中…");
-    int r = 0;
-    try {
-        r = ctl_.SendSharedData(*parent, quiet ? 1 : 0);
-    } catch (const std::exception& e) {
-        progress->close();
-        showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
-        return 0;
-    }
-    progress->close();
-    return r;
+    return runSharedTransfer("共有データの保管を行います。よろしいですか？", "共有データ送信中",
+                             "共有データへ送信中…", quiet,
+                             [&] { return ctl_.SendSharedData(*parent, quiet ? 1 : 0); });
 }
 
 void TDataSentakuBox::btnKyoyuDataDownClick() {

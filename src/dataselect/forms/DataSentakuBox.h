@@ -12,6 +12,7 @@
 #include <QIcon>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,9 @@ private:
     void storeOnClose();
     int dialogReceive(int gridRow, bool quiet);
     int dialogSend(int gridRow, bool quiet);
+    // The question (unless quiet), the progress dialog while `transfer` runs, its error shown; its result.
+    int runSharedTransfer(const char* question, const char* caption, const char* info, bool quiet,
+                          const std::function<int()>& transfer);
     std::unique_ptr<ProgressDialog> showProgress(const char* caption, const char* info);
 
     TDataSentakuParams params_;
