@@ -208,7 +208,11 @@ TEST_F(MainFormPages, TheOutputFileDialogStartsInDocumentsWithTheXmlFilter) {
         directory = d->directory().absolutePath();
         filters = d->nameFilters();
         suffix = d->defaultSuffix();
-        d->selectFile(QString::fromStdString(s.db.box.dir("docs/linked")));
+        // Typed as a user does: selectFile() goes through the file model, which fills itself on a thread
+        // and may not know the folder yet when the dialog is accepted.
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("linked"));
         static_cast<QDialog*>(d)->accept();
     });
     std::filesystem::create_directories(s.documents());
