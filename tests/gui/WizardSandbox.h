@@ -12,6 +12,7 @@
 #include "app/forms/MainForm.h"
 #include "controls/forms/xWizard.h"
 #include "database/records/SysRegSettings.h"
+#include "demo/LedgerGenerator.h"
 #include "platform/WindowChannel.h"
 
 #include <QFontInfo>
@@ -63,6 +64,19 @@ inline std::string sandboxAppInfo(const std::string& oem = "Tolvan") {
            "\nRegKey=SOFTWARE\\Tolvan\n"
            "[Zaimu]\nAppName=tlvzaimu\nAppTitle=Brevant財務\nRegKey=TlvZaimu\nHomeDir=TolvanZaimu\nServerDir=\\TolvanZaimu\\data\nDataDefFile=tlvaccdef.fdb\nDataFile=tlvacc.fdb\nDataInitFile=acc%"
            "d.gbk\n";
+}
+
+// Assets of the demo's kind in the company data set of `folder`, for the fiscal year 2023-04-01 to
+// 2024-03-31.
+inline void addDemoAssets(const std::string& folder, int count) {
+    FbAttachment att;
+    att.open(DmSandbox::companyFile(folder), FbFixture::params());
+    demo::LedgerSpec spec;
+    spec.count = count;
+    spec.year.kishu = platform::encodeDate(2023, 4, 1);
+    spec.year.kimatu = platform::encodeDate(2024, 3, 31);
+    demo::GenerateLedger(att, spec);
+    att.detach();
 }
 
 class WizardSandbox {

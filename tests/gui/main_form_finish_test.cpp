@@ -19,17 +19,7 @@ class MainFormFinish : public ::testing::Test {
 protected:
     void SetUp() override { folder = s.db.dataSet(1); }
 
-    // Assets of the demo's kind in the data set, for the fiscal year 2023-04-01 to 2024-03-31.
-    void addAssets(int count) {
-        FbAttachment att;
-        att.open(DmSandbox::companyFile(folder), FbFixture::params());
-        demo::LedgerSpec spec;
-        spec.count = count;
-        spec.year.kishu = platform::encodeDate(2023, 4, 1);
-        spec.year.kimatu = platform::encodeDate(2024, 3, 31);
-        demo::GenerateLedger(att, spec);
-        att.detach();
-    }
+    void addAssets(int count) { addDemoAssets(folder, count); }
     std::string logons() { return queryText(s.db.catalogue(), "SELECT LIST(OPCODE) FROM LOGONUSERLIST"); }
 
     // A launched run with the launching window listening, on the confirmation page with the data chosen.

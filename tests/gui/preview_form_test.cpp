@@ -209,16 +209,7 @@ TEST_F(PreviewOnTheDemo, CellsAndTotalsAreThoseOfTheKeptFile) {
 class PreviewInTheWizard : public ::testing::Test {
 protected:
     void SetUp() override { folder = s.db.dataSet(1); }
-    void addAssets(int count) {
-        FbAttachment att;
-        att.open(DmSandbox::companyFile(folder), FbFixture::params());
-        demo::LedgerSpec spec;
-        spec.count = count;
-        spec.year.kishu = platform::encodeDate(2023, 4, 1);
-        spec.year.kimatu = platform::encodeDate(2024, 3, 31);
-        demo::GenerateLedger(att, spec);
-        att.detach();
-    }
+    void addAssets(int count) { addDemoAssets(folder, count); }
     std::unique_ptr<WizardForm> onLastPage() {
         auto w = std::make_unique<WizardForm>(s);
         EXPECT_TRUE(w->show());
