@@ -241,7 +241,8 @@ bool TDataSelectChecks::databaseExists(const std::string& folder) const {
     return std::filesystem::is_regular_file(file, ec);
 }
 
-int TDataSelectChecks::StatusCheck(const std::string& folder, bool reportMissing, bool reportStatus) {
+int TDataSelectChecks::StatusCheck(const std::string& folder, bool reportMissing, bool reportStatus,
+                                   TDataInfomationRec* read) {
     if (!databaseExists(folder)) {
         if (!reportMissing) return 1;
         showMessage(MsgKind::Warning, MsgNoFinanceData, MsgButtons::Yes);
@@ -252,13 +253,18 @@ int TDataSelectChecks::StatusCheck(const std::string& folder, bool reportMissing
     TDataInfomationRec rec;
     TDataInfomation::InitDataInfoRec(rec);
     info->ReadIniFile(Env().ServerHost, folder, rec);
+    if (read) *read = rec;
     const int s = rec.Status;
     if (s == 0 || s == 10 || !reportStatus) return s;
     if (s == 1 || (mode_ == 1 && s == 2)) return s;
-    std::string text = formatted(MsgStatusRefused, TDataSentakuListCtl::StatusText(s));
-    if (s == 2) text += std::string("\r") + MsgStatusInUseHint;
-    TMessageBox::StatusForm(folder, rec.OpCode, rec.OpName, text).Show();
+    ShowStatusRefusal(folder, rec);
     return s;
+}
+
+void ShowStatusRefusal(const std::string& folder, const TDataInfomationRec& info) {
+    std::string text = formatted(MsgStatusRefused, TDataSentakuListCtl::StatusText(info.Status));
+    if (info.Status == 2) text += std::string("\r") + MsgStatusInUseHint;
+    TMessageBox::StatusForm(folder, info.OpCode, info.OpName, text).Show();
 }
 
 int TDataSelectChecks::PathCheck(const std::string& folderIn) {

@@ -30,6 +30,14 @@ inline constexpr const char* MsgFormInitFailed = "%s画面の初期化に失敗�
 inline constexpr const char* MsgStatusRefused = "このデータは、%sのため処理が行えません。";
 inline constexpr const char* MsgStatusInUseHint =
     "前回、異常終了した場合は情報ボタンを押してデータの状態をクリアして下さい。";
+inline constexpr const char* MsgLockedByOtherOperator =
+    "このデータは、違うオペレータによりロックされているため解除は行えません。";
+inline constexpr const char* MsgBadDataFolderPath = "データフォルダパスが不正です。\r処理を中止します。";
+
+// The data-creation process the new-data command starts.
+inline constexpr const char* ProcessKihonWiz = "SzKihonWiz";
+// The data status of a folder whose data is being created.
+inline constexpr int StatusNewData = 9;
 
 // The stored search conditions of one operator and list type (a KENSAKUJYOKEN row).
 struct TDataKensakuRec {
@@ -108,8 +116,10 @@ public:
     explicit TDataSelectChecks(int connectMode) : mode_(connectMode) {}
 
     // The data status of the folder (missing database: 0 with `reportMissing` after its warning, else 1).
-    // A status the mode does not accept is shown in the status form when `reportStatus` is set.
-    int StatusCheck(const std::string& folder, bool reportMissing, bool reportStatus);
+    // A status the mode does not accept is shown in the status form when `reportStatus` is set. `read`, when
+    // given, receives the information the status came from.
+    int StatusCheck(const std::string& folder, bool reportMissing, bool reportStatus,
+                    TDataInfomationRec* read = nullptr);
     // -2 blank, -1 refused, -3 damaged, 0 no data, 1 data present.
     int PathCheck(const std::string& folder);
 
@@ -117,5 +127,24 @@ private:
     bool databaseExists(const std::string& folder) const;
     int mode_;
 };
+
+// The status form of a data set the dialog refuses ("このデータは、%sのため処理が行えません。").
+void ShowStatusRefusal(const std::string& folder, const TDataInfomationRec& info);
+
+// What a click on the lock column of client mode did.
+enum class TLockOutcome { Unchanged, Locked, Unlocked, Refused };
+// The lock column: data free of locks is locked by this operator, this operator's lock is lifted, another
+// operator's lock is refused with the "ロックデータの状態" form; a folder without a database (warned) or in
+// another state (the status form) is left alone. The row's DATALOCK follows and the row is written.
+TLockOutcome ClickLockColumn(TDataSentakuListCtl& ctl, TDataListRec& row);
+
+// The new-data command for a parent row whose folder holds no database yet: the folder is marked
+// "新規作成中" by this operator (stand-alone; client mode locks the row instead) and the data-creation
+// process runs with the folder, the row's number and `windowHandle`. Its result: 1 when it created the data
+// (the row and its members re-read, the mark back to free); any other result puts the folder back as it was
+// found (a `folderCreated` folder removed when nothing but the mark is in it). The lock is cleared in every
+// case.
+int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::string& folder,
+                  bool folderCreated, long long windowHandle);
 
 } // namespace morvik

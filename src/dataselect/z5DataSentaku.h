@@ -128,9 +128,8 @@ public:
     int DataPlaceRec = 0;
     std::string TableName;
 
-    // ---- the catalogue (Part of the data selection)
-    // -------------------------------------------------------- In client mode the place number, else 0; the
-    // table is DATALIST_EX for a place above 0, else DATALIST.
+    // ---- the catalogue -----------------------------------------------------------------------------------
+    // In client mode the place number, else 0; the table is DATALIST_EX for a place above 0, else DATALIST.
     void SetDataPlace(int place);
     void ClearLists();
     // Loads Rows and AllChildren. Sort kinds: 0 the caller's own ORDER BY text, 1 number, 2 name, 3 fiscal
@@ -183,6 +182,22 @@ public:
     int ReceiveSharedData(TDataSentakuRec& row, int quiet);
     // Copies the working copy back to the server: 1 sent, 0 not sent.
     int SendSharedData(TDataSentakuRec& row, int quiet);
+
+    // ---- the list refresh of the selection dialog
+    // -----------------------------------------------------------------
+    // Brings one parent row in step with its data folder. A damaged row is left alone. When the database is
+    // there, the row takes the data set's information (keeping its name; stand-alone mode also writes the
+    // update-forbidden flag and the information section back into the folder's information file) and its
+    // members are rebuilt; a data set whose information cannot be read is marked damaged when the data check
+    // said so. When the database is gone, a status file left beside it goes (stand-alone, local rows; never
+    // the folder), a parent is cleared with its members (a shared one becomes an empty received area) and a
+    // member is removed. `membersDamaged` is set when the rebuild found a damaged member. False when writing
+    // the catalogue failed (reported). Throws std::runtime_error when an information file cannot be written.
+    bool RefreshListRow(TDataSentakuRec& row, bool& membersDamaged);
+    // Rebuilds the members of a parent (a local row or received shared data) from the sub-folders of its
+    // working folder that hold a company database: 1 rebuilt, -1 a current member is marked damaged (nothing
+    // changed), 0 writing the catalogue failed (reported).
+    int RebuildMembers(TDataSentakuRec& parent);
 
     // ---- row helpers -------------------------------------------------------------------------------------
     static void InitDataListRec(TDataListRec& row, const std::string& path);

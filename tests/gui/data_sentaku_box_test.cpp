@@ -4,6 +4,8 @@
 // removed by hand, and the closing query when the data selected at opening was deleted.
 #include "../database/dm_sandbox.h"
 #include "GuiTestUtil.h"
+#include "app/ProcessRegistry.h"
+#include "database/module/AppState.h"
 #include "database/records/SysRegSettings.h"
 #include "dataselect/forms/DataSentakuBox.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
@@ -164,8 +166,30 @@ TEST_F(DataSentakuBoxTest, F12OnAnEmptyRowWhoseFolderIsMissingCreatesItAndOffers
     EXPECT_TRUE(box.isVisible()) << "No stays in the dialog";
     EXPECT_TRUE(Env().DataPath.empty());
 
+    // Yes starts the data-creation process, which this installation does not have: the registry says so,
+    // the folder is left as it was before the mark and the dialog stays.
+    InstallFrameworkHooks();
+    s.dialogs.clear();
     s.dialogs.answer(MsgResult::Yes);
     QTest::keyClick(box.PerfectGrid1, Qt::Key_Return);
+    EXPECT_EQ(s.dialogs.texts(), (std::vector<std::string>{MsgNewDataQuestion, MsgNoProcessInterface}));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(folder + "/tlvacc.ini"));
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(Env().DataPath.empty());
+
+    // A creation process that makes the data: the row lists it and the dialog closes with its folder.
+    std::string statusWhileCreating;
+    appState().hooks.ProcessLaunch = [&](const std::string& name, int, const std::string&) {
+        EXPECT_EQ(name, ProcessKihonWiz);
+        statusWhileCreating = DmSandbox::statusValue(folder, "DATASTS", "STATUS");
+        dataFolder(folder, 1);
+        return 1;
+    };
+    s.dialogs.answer(MsgResult::Yes);
+    QTest::keyClick(box.PerfectGrid1, Qt::Key_Return);
+    RemoveFrameworkHooks();
+    EXPECT_EQ(statusWhileCreating, "9");
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_EQ(Env().DataPath, folder);
@@ -334,6 +358,31 @@ TEST_F(DataSentakuBoxTest, InformationRenamesAndClearsAStatusLeftInUse) {
     QTest::mouseClick(box.btnListUpdate, Qt::LeftButton);
     ASSERT_EQ(s.dialogs.notices().size(), 2u);
     EXPECT_EQ(s.dialogs.notices()[0].lines[0].text, "データリストが応答状態ではないので処理は行えません。");
+}
+
+TEST_F(DataSentakuBoxTest, TheLockColumnOfClientModeLocksAndUnlocksTheOwnData) {
+    // Client mode whose server is this computer: the catalogue's file procedures look at the test's folders.
+    s.box.set("MORVIK_SERVER_FILES_CONF", s.dbs.file("server-files.conf"));
+    test::writeBytes(s.dbs.file("server-files.conf"), "DataRoot = " + s.dbs.file("") + "\n");
+    const std::string folder = s.dataSet(7);
+    runSql(s.catalogue(), "UPDATE DATALIST SET ENTTEXT='ロック対象', DATACODE='L1' WHERE REC=7;");
+    Env().ConnectMode = 1;
+    Env().ServerHost = LocalHostAddress;
+    TDataSentakuBox box;
+    open(box, {"SyoriType=3"});
+    ASSERT_EQ(box.model()->count(), 1);
+    const QModelIndex lockCell = box.model()->index(0, 7);
+    const QRect cell = box.PerfectGrid1->visualRect(lockCell);
+    QTest::mouseClick(box.PerfectGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_FALSE(box.model()->data(lockCell, Qt::DecorationRole).isNull());
+    EXPECT_EQ(queryText(s.catalogue(), "SELECT DATALOCK FROM DATALIST WHERE REC = 7"), "10");
+    QTest::mouseClick(box.PerfectGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(box.model()->data(lockCell, Qt::DecorationRole).isNull());
+    EXPECT_EQ(queryText(s.catalogue(), "SELECT DATALOCK FROM DATALIST WHERE REC = 7"), "0");
+    EXPECT_TRUE(s.dialogs.notices().empty());
+    Env().ConnectMode = 0;
+    Env().ServerHost.clear();
+    (void)folder;
 }
 
 TEST_F(DataSentakuBoxTest, EscWhenTheDataSelectedAtOpeningWasDeletedSaysSo) {

@@ -2,6 +2,7 @@
 
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
+#include "database/module/ModuleOp.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -309,6 +310,9 @@ void TDataSentakuBox::buildForm() {
     });
     connect(PerfectGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TDataSentakuBox::HeaderClick);
+    connect(PerfectGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == 7) LockColumnClick(index.row());
+    });
     connect(PerfectGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
         if (model_->count() > 0 && FocusedRow() >= 0) F12Click();
     });
@@ -317,6 +321,7 @@ void TDataSentakuBox::buildForm() {
         updateHint();
     });
     connect(IncSerchTimer, &QTimer::timeout, this, &TDataSentakuBox::incSearchTimer);
+    installHints();
 }
 
 void TDataSentakuBox::SetParams(const std::vector<std::string>& lines) {
@@ -421,7 +426,7 @@ TDataSentakuModel::Row TDataSentakuBox::rowOf(const TDataListRec& rec, int paren
     c[16] = QString::number(rec.DATA_STATUS);
     r.locked = rec.DATALOCK != 0;
     r.stored = shared && rec.KYOYULOCK == 0;
-    r.damaged = rec.DATA_STATUS == 1;
+    r.damaged = rec.DATA_STATUS == 1 || (!member && redParents_.count(rec.REC) > 0);
     // The update check: data older than the program needs its database updated; when the row forbids
     // that update it cannot be worked on and is shown grey.
     if (!c[11].isEmpty() && rec.UPDATE_LOCK == 1) {
@@ -480,6 +485,10 @@ std::string TDataSentakuBox::RowFolder(int row) const {
     return rec ? TDataSentakuListCtl::LocalDataPath(*rec) : std::string();
 }
 
+TDataListRec* TDataSentakuBox::recordAt(int gridRow) {
+    return const_cast<TDataListRec*>(recordOf(gridRow));
+}
+
 const TDataListRec* TDataSentakuBox::recordOf(int gridRow) const {
     if (gridRow < 0 || gridRow >= static_cast<int>(display_.size())) return nullptr;
     const TDisplayRow& d = display_[static_cast<std::size_t>(gridRow)];
@@ -522,11 +531,45 @@ void TDataSentakuBox::updateKeys() {
     btnKyoyuDataUp->setEnabled(up);
 }
 
+void TDataSentakuBox::installHints() {
+    const std::pair<QWidget*, const char*> hints[] = {
+        {cboxKyoyuDataAuto,
+         "ﾁｪｯｸを入れると取得・保管ﾎﾞﾀﾝを使わずに共有ﾃﾞｰﾀを処理できます。空白行に共有ﾃﾞｰﾀを割り当てる場合や"
+         "LANから切り離してﾃﾞｰﾀ持ち出す場合はﾁｪｯｸを外してください。"},
+        {btnKyoyuDataUp,
+         "選択した共有ﾃﾞｰﾀを他のPCで使用可能にします。保管を行うと［共有］欄にｱｲｺﾝが付きます。"},
+        {btnKyoyuDataDown,
+         "空白行を選択してｸﾘｯｸすると［共有ﾃﾞｰﾀの選択］画面が開きます。共有ﾃﾞｰﾀ行を選択してｸﾘｯｸすると"
+         "選択可能になります。（［共有］欄のｱｲｺﾝが外れます。）"},
+        {btnSearch, "ﾃﾞｰﾀﾘｽﾄに表示するﾃﾞｰﾀの条件を指定します。（この画面からは使用できません。）"},
+        {btnSearchCancel, "検索条件を解除して全てのﾃﾞｰﾀを表示します。（この画面からは使用できません。）"},
+        {btnDataInfo,
+         "選択したﾃﾞｰﾀの詳細を表示します。ﾃﾞｰﾀ名の変更や、異常終了した後のﾃﾞｰﾀの状態のｸﾘｱを行います。"},
+        {btnListUpdate, "ﾃﾞｰﾀﾌｫﾙﾀﾞの内容を読み直して、ﾃﾞｰﾀﾘｽﾄを最新の状態にします。"},
+        {cmbDataMan, "表示するﾃﾞｰﾀの場所を選択します。"},
+        {btnDataMan, "ﾃﾞｰﾀの場所の名前とﾊﾟｽを設定します。"},
+        {ESC, "ﾃﾞｰﾀを選択せずに画面を閉じます。"},
+        {F12, "選択した行のﾃﾞｰﾀを処理の対象にします。"},
+    };
+    for (const auto& [widget, text] : hints) {
+        hints_[widget] = QString::fromUtf8(text);
+        widget->installEventFilter(this);
+    }
+}
+
 void TDataSentakuBox::updateHint() {
-    const int focused = FocusedRow();
-    const TDataListRec* rec = recordOf(focused);
     QString text = QStringLiteral("［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。");
-    if (rec && !RowHasData(*rec)) text += QStringLiteral("空白行を選択すると新規にデータを作成できます。");
+    const TDataListRec* rec = recordOf(FocusedRow());
+    if (!rec) {
+        text += QStringLiteral("ﾃﾞｰﾀﾘｽﾄに選択できる行がありません。");
+    } else if (!RowHasData(*rec)) {
+        text += QStringLiteral("空白行を選択すると新規にﾃﾞｰﾀを作成できます。");
+        if (mode_ == 0) text += QStringLiteral("［共有取得］で共有ﾃﾞｰﾀを割り当てることもできます。");
+    } else if (mode_ == 1) {
+        text += QStringLiteral("［鍵］欄をｸﾘｯｸするとﾃﾞｰﾀのﾛｯｸと解除ができます。");
+    } else if (rec->NETDRIVE == 1) {
+        text += QStringLiteral("［共有］欄にｱｲｺﾝが付いた行は共有ｻｰﾊﾞｰに保管されています。");
+    }
     HintArea->setPlainText(text);
 }
 
@@ -566,11 +609,7 @@ void TDataSentakuBox::F12Click() {
         chosenRegPath_.clear();
         if (r == -3) {
             const int row = focused;
-            const TDisplayRow& d = display_[static_cast<std::size_t>(row)];
-            TDataSentakuRec& p = rows_[static_cast<std::size_t>(d.Parent)];
-            TDataListRec& target =
-                d.Member < 0 ? static_cast<TDataListRec&>(p) : p.Children[static_cast<std::size_t>(d.Member)];
-            target.DATA_STATUS = 1;
+            recordAt(row)->DATA_STATUS = 1;
             model_->row(row).cells[16] = QStringLiteral("1");
             model_->row(row).damaged = true;
             model_->rowChanged(row);
@@ -579,12 +618,23 @@ void TDataSentakuBox::F12Click() {
         return;
     }
     if (r == 0) {
+        std::error_code ec;
+        const bool folderCreated = !fs::is_directory(folder, ec);
         if (!platform::forceDirectories(folder)) {
             showMessage(MsgKind::Warning, formatted(MsgCreateFolderFailed, folder), MsgButtons::Yes);
             return;
         }
         if (showMessage(MsgKind::Confirmation, MsgNewDataQuestion, MsgButtons::YesNo) != MsgResult::Yes)
             return;
+        // Only a member row is not a data set of its own; new data is made for the focused parent row.
+        if (display_[static_cast<std::size_t>(focused)].Member >= 0) return;
+        const int created =
+            CreateNewData(ctl_, *parent, folder, folderCreated, static_cast<long long>(winId()));
+        if (created != 1) {
+            // No data came of it: the row stays as it was and the dialog stays open.
+            reloadKeepingFocus();
+            return;
+        }
         chosenPath_ = folder;
         chosenRegPath_ = regPath;
         Env().DataPath = folder;
@@ -676,6 +726,15 @@ void TDataSentakuBox::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter) {
+        const auto hint = hints_.find(watched);
+        if (hint != hints_.end())
+            HintArea->setPlainText(hint->second);
+        else if (watched == PerfectGrid1)
+            updateHint();
+    } else if (event->type() == QEvent::Leave && hints_.count(watched) > 0) {
+        updateHint();
+    }
     if (watched == PerfectGrid1 && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -770,47 +829,18 @@ bool TDataSentakuBox::gridResponds() {
     return false;
 }
 
-bool TDataSentakuBox::refreshRow(TDataSentakuRec& row) {
-    if (row.DATA_STATUS == 1) return true; // damaged data is only shown
-    // Shared data kept on the server has no working copy: its database is looked for on the server.
-    const bool stored = row.NETDRIVE == 1 && row.KYOYULOCK == 0;
-    const std::string folder = stored ? row.PASNAME : TDataSentakuListCtl::LocalDataPath(row);
-    const std::string dbFile = platform::joinPath(folder, Env().CompanyDbFile);
-    std::error_code ec;
-    const bool exists = mode_ == 1 ? DM().FExist(dbFile, 1) : fs::is_regular_file(dbFile, ec);
-    if (exists && stored) return true; // its row is written when it is received
-    if (exists) {
-        auto info = DM().NewDataInfomation();
-        info->Mode = mode_;
-        TDataInfomationRec rec;
-        TDataInfomation::InitDataInfoRec(rec);
-        if (!info->ReadIniFile(Env().ServerHost, folder, rec)) {
-            if (Env().DamagedDataFlag) row.DATA_STATUS = 1;
-            return true;
-        }
-        const std::string name = row.ENTTEXT;
-        ctl_.FillFromDataInfo(rec, row);
-        if (!name.empty()) row.ENTTEXT = name;
-        row.GASSAN = rec.GassanKbn;
-        return ctl_.UpdateDataListRecord(row, 0, true);
+void TDataSentakuBox::LockColumnClick(int gridRow) {
+    if (mode_ != 1 || !PerfectGrid1->isEnabled()) return;
+    TDataListRec* rec = recordAt(gridRow);
+    if (!rec) return;
+    const TLockOutcome outcome = ClickLockColumn(ctl_, *rec);
+    if (outcome == TLockOutcome::Locked || outcome == TLockOutcome::Unlocked) {
+        TDataSentakuModel::Row& row = model_->row(gridRow);
+        row.cells[9] = QString::number(rec->DATALOCK);
+        row.locked = rec->DATALOCK != 0;
+        model_->rowChanged(gridRow);
     }
-    // The database was removed by hand: a status file left behind goes (never the folder), and the row no
-    // longer lists data.
-    if (mode_ != 1 && row.NETDRIVE != 1) {
-        const std::string statusFile = TDataInfomation::InformationFilePath(folder);
-        if (fs::is_regular_file(statusFile, ec)) fs::remove(statusFile, ec);
-    }
-    if (!RowHasData(row)) return true;
-    const TDataSentakuRec before = row;
-    TDataSentakuListCtl::InitDataListRec(row, before.PASNAME);
-    row.REC = before.REC;
-    row.NETDRIVE = before.NETDRIVE;
-    if (before.NETDRIVE == 1) {
-        row.ENTTEXT = EmptyAreaName;
-        row.KYOYULOCK = 1;
-    }
-    if (!before.Children.empty() && !ctl_.DeleteDataListChildRecord(before, true)) return false;
-    return ctl_.UpdateDataListRecord(row, 1, true);
+    updateKeys();
 }
 
 void TDataSentakuBox::btnListUpdateClick() {
@@ -825,16 +855,32 @@ void TDataSentakuBox::btnListUpdateClick() {
     progress->setAviFile(platform::joinPath(Env().ExeDir, "progress.avi"));
     progress->setCancelBtnShow(true);
     progress->show();
+    if (mode_ == 1) {
+        try {
+            ctl_.CompactRecNumbers();
+        } catch (const std::exception&) {
+            progress->close();
+            ReportModuleFailure(std::current_exception(), "TDataSentakuBox.DataListRefresh",
+                                "データリストの更新に失敗しました。");
+            return;
+        }
+        loadList();
+    }
+    redParents_.clear();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (progress->cancelled()) break;
         progress->setInfoLabel("データリスト（" + std::to_string(i + 1) + "行目）の更新中…");
+        bool membersDamaged = false;
         try {
-            if (!refreshRow(rows_[i])) break;
-        } catch (const std::exception& e) {
-            showMessage(MsgKind::Error, std::string("データリストの更新に失敗しました。\r") + e.what(),
-                        MsgButtons::Ok);
-            break;
+            if (!ctl_.RefreshListRow(rows_[i], membersDamaged)) break;
+        } catch (const std::exception&) {
+            progress->close();
+            ReportModuleFailure(std::current_exception(), "TDataSentakuBox.DataListRefresh",
+                                "データリストの更新に失敗しました。");
+            reloadKeepingFocus();
+            return;
         }
+        if (membersDamaged) redParents_.insert(rows_[i].REC);
     }
     progress->close();
     reloadKeepingFocus();
@@ -846,8 +892,7 @@ void TDataSentakuBox::btnDataInfoClick() {
     TDataSentakuRec* parent = parentOf(focused);
     if (!parent) return;
     const TDisplayRow d = display_[static_cast<std::size_t>(focused)];
-    TDataListRec& rec = d.Member < 0 ? static_cast<TDataListRec&>(*parent)
-                                     : parent->Children[static_cast<std::size_t>(d.Member)];
+    TDataListRec& rec = *recordAt(focused);
     const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
     if (RowHasData(rec) && rec.DATA_STATUS != 1 &&
         DM().RunDataCheck(Env().ServerHost, folder, false, true) != 1)

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,8 @@ public:
     void EscClick();
     void HeaderClick(int column);
     void btnListUpdateClick();
+    // The lock column of client mode (a click on column 7 of a grid row).
+    void LockColumnClick(int gridRow);
     void btnDataInfoClick();
     void btnKyoyuDataDownClick();
     void btnKyoyuDataUpClick();
@@ -136,16 +140,17 @@ private:
     void reloadKeepingFocus();
     // False (with the notice) while the grid is disabled.
     bool gridResponds();
-    // The list refresh of one parent row; false when writing the catalogue failed (reported).
-    bool refreshRow(TDataSentakuRec& row);
     void fillGrid();
     TDataSentakuModel::Row rowOf(const TDataListRec& rec, int parentIndex, int memberIndex,
                                  bool member) const;
     void updateKeys();
+    // The hint area shows the hint of the control under the mouse, else the grid's for the focused row.
+    void installHints();
     void updateHint();
     // The loaded row behind a grid row (its parent for a member row), null for none.
     TDataSentakuRec* parentOf(int gridRow);
     const TDataListRec* recordOf(int gridRow) const;
+    TDataListRec* recordAt(int gridRow);
     void incSearchKey(char c);
     void incSearchTimer();
     void closeQuery();
@@ -175,6 +180,9 @@ private:
     bool escPressed_ = false;
     bool closing_ = false;
     std::string incText_;
+    // Parents whose refresh found a damaged member: painted red until the next refresh.
+    std::set<int> redParents_;
+    std::map<const QObject*, QString> hints_;
 };
 
 // Registers the dialog under "SzDataSenkaku" (the host calls it once at start).
