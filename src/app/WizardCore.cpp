@@ -450,7 +450,8 @@ int TLinkWizard::KyoyuDataReceive(bool automatic) {
     if (r == 1 && std::filesystem::is_regular_file(platform::joinPath(env.DataPath, env.CompanyDbFile), ec))
         return 1;
     if (r != 0 && r != 1) return r;
-    FPrevDataPath = asciiUpper(row.LocalPath.empty() ? env.DataPath : row.LocalPath);
+    // The data set in force before the selection stays the one a cancelled reselection goes back to: going
+    // back to this one would only fail the same way again, and again after every cancel.
     TMessage2InfoRec notice = TMessage2InfoRec::prepare(2);
     notice.lines[0].text = MsgServerUnreachable;
     notice.lines[1].text = "共有データパス: " + row.PASNAME;

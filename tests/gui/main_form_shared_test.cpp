@@ -83,6 +83,27 @@ TEST_F(MainFormShared, WithoutTheAutomaticOptionTheWizardWarnsAndOpensTheSelecti
     EXPECT_EQ(catalogueValue("KYOYULOCK"), "0");
 }
 
+TEST_F(MainFormShared, AServerFolderThatVanishedIsReportedAndCancelLeavesTheLoop) {
+    WizardForm w(s);
+    ASSERT_TRUE(w.show());
+    SysDef().Options.Reserve4[0] = true;
+    w.next();
+    fs::remove_all(server);
+    // The receive fails and the selection opens again; its cancel ends the selection instead of trying the
+    // same receive once more.
+    selectionScript().choices = {work, ""};
+    w.selectData();
+    EXPECT_EQ(selectionScript().next, 2u);
+    ASSERT_FALSE(s.db.dialogs.notices().empty());
+    EXPECT_EQ(s.db.dialogs.notices().back().lines[0].text, MsgServerUnreachable);
+    EXPECT_EQ(s.db.dialogs.notices().back().lines[1].text, "共有データパス: " + server);
+    EXPECT_FALSE(w.core->FCompanyDbOpen);
+    EXPECT_TRUE(Env().DataPath.empty());
+    EXPECT_FALSE(fs::exists(server)) << "nothing is made on the server by a receive";
+    EXPECT_EQ(catalogueValue("KYOYULOCK"), "0");
+    SysDef().Options.Reserve4[0] = false;
+}
+
 TEST_F(MainFormShared, DamagedDataIsNotSentBack) {
     WizardForm w(s);
     ASSERT_TRUE(w.show());
