@@ -170,11 +170,13 @@ bool StoreDataPlace(const TDataPlace& place) {
     return StoreDataPlaces({place});
 }
 
-bool StoreDataPlaces(const std::vector<TDataPlace>& given) {
+bool StoreDataPlaces(const std::vector<TDataPlace>& given, int* refused) {
+    if (refused) *refused = -1;
     std::vector<TDataPlace> places;
     std::set<int> seen;
     for (const TDataPlace& p : given) {
         if (p.REC < 0 || p.REC > MaxDataPlaceRec) {
+            if (refused) *refused = p.REC;
             showMessage(MsgKind::Warning, withNumber("番号%dのデータの場所はありません。", p.REC));
             return false;
         }
@@ -188,6 +190,7 @@ bool StoreDataPlaces(const std::vector<TDataPlace>& given) {
     if (places.empty()) return true;
 
     std::string refusal;
+    int refusedRec = -1;
     TDM& dm = DM();
     const bool ok =
         RunModuleOp(dm.IBTransactionDEF, TOpKind::Write, StoreLabel, MsgStoreFailed, TOpFailure::Report, [&] {
@@ -203,7 +206,10 @@ bool StoreDataPlaces(const std::vector<TDataPlace>& given) {
             }
             for (const TDataPlace& p : places) {
                 refusal = DataPlaceProblem(p, after);
-                if (!refusal.empty()) return;
+                if (!refusal.empty()) {
+                    refusedRec = p.REC;
+                    return;
+                }
             }
             // A new path would take the folders of rows that hold data away from them.
             for (const TDataPlace& p : places) {
@@ -217,6 +223,7 @@ bool StoreDataPlaces(const std::vector<TDataPlace>& given) {
                 const int withData = q.next() ? q.asInteger(0) : 0;
                 q.close();
                 if (withData > 0) {
+                    refusedRec = p.REC;
                     refusal =
                         withNumber("番号%dのデータの場所にはデータがあるため、パスは変更できません。", p.REC);
                     return;
@@ -262,6 +269,7 @@ bool StoreDataPlaces(const std::vector<TDataPlace>& given) {
         });
     if (!ok) return false;
     if (!refusal.empty()) {
+        if (refused) *refused = refusedRec;
         showMessage(MsgKind::Warning, refusal);
         return false;
     }

@@ -47,8 +47,9 @@ std::vector<TDataPlace> LoadAllDataPlaces();
 // refused or failed.
 bool StoreDataPlace(const TDataPlace& place);
 // The same for several places at once, checked together against each other and the stored ones and
-// written in one transaction: all or nothing.
-bool StoreDataPlaces(const std::vector<TDataPlace>& places);
+// written in one transaction: all or nothing. `refused`, when given, receives the number of the place a
+// refusal names (-1 when none was refused).
+bool StoreDataPlaces(const std::vector<TDataPlace>& places, int* refused = nullptr);
 
 // The refusal of a place as it would be stored beside `others` (the other places as they will be), or an
 // empty text when it may be stored. Checks only what needs no database: name, path, clashes.

@@ -184,7 +184,9 @@ TEST_F(DataPlaces, SeveralPlacesAreCheckedTogetherAndStoredAllOrNothing) {
               (std::vector<std::vector<std::string>>{{"3", s.sysDir() + "04"}, {"4", s.sysDir() + "03"}}));
 
     const auto before = stored();
-    EXPECT_FALSE(StoreDataPlaces({place(5, "南", "/srv/five"), place(6, "北", "/SRV/FIVE")}));
+    int refused = 0;
+    EXPECT_FALSE(StoreDataPlaces({place(5, "南", "/srv/five"), place(6, "北", "/SRV/FIVE")}, &refused));
+    EXPECT_EQ(refused, 5);
     EXPECT_EQ(s.dialogs.texts(),
               std::vector<std::string>{"番号5のパスは番号6のパスと同じです。\r別のパスを入力して下さい。"});
     EXPECT_EQ(stored(), before);

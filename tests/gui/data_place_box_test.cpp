@@ -117,8 +117,10 @@ TEST_F(DataPlaceBoxTest, ARefusedEditKeepsTheDialogOpenWithWhatWasTyped) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     clickRow(box, 4);
     type(box.txtName, QString(21, QChar(0x3042))); // 21 double-byte characters: 42 bytes
+    clickRow(box, 6);
     QTest::mouseClick(box.OKBtn, Qt::LeftButton);
     EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.grdPlaces->currentRow(), 4) << "the refused place is chosen again";
     EXPECT_EQ(s.dialogs.texts(),
               std::vector<std::string>{
                   "番号4の名前が長すぎます。\r全角20文字（半角40文字）以内で入力して下さい。"});

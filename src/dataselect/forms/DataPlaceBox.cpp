@@ -148,8 +148,17 @@ void TDataPlaceBox::editCurrent() {
 
 void TDataPlaceBox::okClick() {
     const std::vector<TDataPlace> changed = changedPlaces();
-    // A refusal or failure has been shown; the edits stay for correcting.
-    if (!changed.empty() && !StoreDataPlaces(changed)) return;
+    int refused = -1;
+    if (!changed.empty() && !StoreDataPlaces(changed, &refused)) {
+        // The refusal or failure has been shown; the edits stay, with the refused place chosen for
+        // correcting.
+        for (int row = 0; row < static_cast<int>(places_.size()); ++row)
+            if (places_[static_cast<std::size_t>(row)].REC == refused) {
+                grdPlaces->setCurrentCell(row, 1);
+                txtName->setFocus();
+            }
+        return;
+    }
     accept();
 }
 
