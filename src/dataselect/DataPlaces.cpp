@@ -244,7 +244,8 @@ bool StoreDataPlaces(const std::vector<TDataPlace>& given, int* refused) {
                 if (p.PATH != cleanPath(old.PATH)) {
                     // The place's rows hold no data (checked above): their folders move with the path, joined
                     // as the pre-creation joins them.
-                    const std::string base = p.PATH + (p.PATH.find('/') != std::string::npos ? "/" : "\\");
+                    const char sep = p.PATH.find('/') != std::string::npos ? '/' : '\\';
+                    const std::string base = p.PATH.back() == sep ? p.PATH : p.PATH + sep;
                     q.setSql(
                         {"UPDATE DATALIST_EX",
                          "SET PASNAME=CAST(:BASE AS VARCHAR(254)) || RIGHT(CAST(REC + 10000 AS VARCHAR(11)), 4)",
