@@ -10,7 +10,8 @@
 //   morvik-selectionbench [--repeat <n>] [--work <folder>] [--screens <folder>]
 //
 // With --screens the dialog on the demo catalogue is saved as "selection-standalone.png" and, in client
-// mode, "selection-server.png" in that folder (no benchmark then).
+// mode, "selection-server.png" in that folder, and the data place dialog as "dataplace.png" (no benchmark
+// then).
 
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -18,6 +19,8 @@
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
 #include "database/records/SysRegSettings.h"
+#include "dataselect/DataPlaces.h"
+#include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSentakuBox.h"
 #include "demo/DemoInstallation.h"
 #include "platform/SpecialFolders.h"
@@ -30,6 +33,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -174,6 +178,20 @@ void pictures(const std::string& folder, const std::string& dataPath) {
                               .filePath(mode == 0 ? QStringLiteral("selection-standalone.png")
                                                   : QStringLiteral("selection-server.png")));
         box.hide();
+    }
+    // The data place dialog of client mode, with two places named and the second one chosen.
+    Env().ConnectMode = 1;
+    TDataPlace osaka{1, 0, "大阪支店", Env().SysDir + "01"};
+    TDataPlace nagoya{2, 0, "名古屋営業所", Env().SysDir + "02"};
+    StoreDataPlaces({osaka, nagoya});
+    {
+        TDataPlaceBox places;
+        places.show();
+        (void)QTest::qWaitForWindowExposed(&places);
+        places.grdPlaces->setCurrentCell(2, 1);
+        QApplication::processEvents();
+        savePicture(&places, QDir(QString::fromStdString(folder)).filePath(QStringLiteral("dataplace.png")));
+        places.hide();
     }
     Env().ConnectMode = 0;
 }
