@@ -7,8 +7,12 @@
 #include "app/ProcessRegistry.h"
 #include "database/module/AppState.h"
 #include "database/records/SysRegSettings.h"
+#include "dataselect/DataPlaces.h"
+#include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSentakuBox.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
+#include <QComboBox>
+#include <QTableWidget>
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -383,6 +387,48 @@ TEST_F(DataSentakuBoxTest, TheLockColumnOfClientModeLocksAndUnlocksTheOwnData) {
     Env().ConnectMode = 0;
     Env().ServerHost.clear();
     (void)folder;
+}
+
+TEST_F(DataSentakuBoxTest, ClientModeListsTheDataOfTheChosenPlaceAndFallsBackWhenItGoes) {
+    row(1, "S1", "標準の会社", 1, 9);
+    ASSERT_TRUE(StoreDataPlace({3, 0, "別館", s.dbs.file("annex")}));
+    runSql(s.catalogue(),
+           "UPDATE DATALIST_EX SET ENTTEXT='別館の会社', DATACODE='A1', DATATYPE=1, VER_MAJOR=9 "
+           "WHERE DATAPLACEREC=3 AND REC=2;");
+    Env().ConnectMode = 1;
+    TDataSentakuBox box;
+    open(box, WizardParams);
+    ASSERT_EQ(box.cmbDataMan->count(), 2);
+    EXPECT_EQ(box.cmbDataMan->itemText(1), QStringLiteral("別館"));
+    EXPECT_EQ(box.cmbDataMan->currentIndex(), 0);
+    EXPECT_EQ(column(box, 1), QStringList{"S1"});
+
+    // Choosing the place with the keyboard lists its data.
+    box.cmbDataMan->setFocus();
+    QTest::keyClick(box.cmbDataMan, Qt::Key_Down);
+    EXPECT_EQ(box.DataPlace(), 3);
+    EXPECT_TRUE(box.PerfectGrid1->isEnabled());
+    EXPECT_EQ(column(box, 1), QStringList{"A1"});
+
+    // The place loses its name in the settings: the list falls back to the standard place.
+    whenModalOpens([](QWidget* w) {
+        auto* places = qobject_cast<TDataPlaceBox*>(w);
+        ASSERT_NE(places, nullptr);
+        for (int r = 0; r < places->grdPlaces->rowCount(); ++r) {
+            if (places->grdPlaces->item(r, 0)->text() != QStringLiteral("3")) continue;
+            places->grdPlaces->setCurrentCell(r, 1);
+            break;
+        }
+        places->txtName->setFocus();
+        QTest::keyClick(places->txtName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(places->txtName, Qt::Key_Delete);
+        QTest::mouseClick(places->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(box.btnDataMan, Qt::LeftButton);
+    EXPECT_EQ(box.cmbDataMan->count(), 1);
+    EXPECT_EQ(box.DataPlace(), 0);
+    EXPECT_EQ(column(box, 1), QStringList{"S1"});
+    Env().ConnectMode = 0;
 }
 
 TEST_F(DataSentakuBoxTest, EscWhenTheDataSelectedAtOpeningWasDeletedSaysSo) {

@@ -3,6 +3,9 @@
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
 #include "database/module/ModuleOp.h"
+#include "database/records/SysRegSettings.h"
+#include "dataselect/DataPlaces.h"
+#include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -225,7 +228,6 @@ void TDataSentakuBox::buildForm() {
     btnDataMan = new QPushButton(QStringLiteral("設定"), pnlDataMan);
     btnDataMan->setObjectName(QStringLiteral("btnDataMan"));
     btnDataMan->setGeometry(318, 2, 70, 26);
-    cmbDataMan->addItem(QStringLiteral("0: 標準"));
 
     cboxKyoyuDataAuto = new QCheckBox(QStringLiteral("共有データの取得と保管を自動化する"), this);
     cboxKyoyuDataAuto->setObjectName(QStringLiteral("cboxKyoyuDataAuto"));
@@ -301,6 +303,8 @@ void TDataSentakuBox::buildForm() {
     connect(ESC, &QPushButton::clicked, this, &TDataSentakuBox::EscClick);
     connect(F12, &QPushButton::clicked, this, &TDataSentakuBox::F12Click);
     connect(btnListUpdate, &QPushButton::clicked, this, &TDataSentakuBox::btnListUpdateClick);
+    connect(cmbDataMan, &QComboBox::activated, this, &TDataSentakuBox::DataPlaceChosen);
+    connect(btnDataMan, &QPushButton::clicked, this, &TDataSentakuBox::btnDataManClick);
     connect(btnDataInfo, &QPushButton::clicked, this, &TDataSentakuBox::btnDataInfoClick);
     connect(btnKyoyuDataDown, &QPushButton::clicked, this, &TDataSentakuBox::btnKyoyuDataDownClick);
     connect(btnKyoyuDataUp, &QPushButton::clicked, this, &TDataSentakuBox::btnKyoyuDataUpClick);
@@ -378,7 +382,12 @@ bool TDataSentakuBox::OpenList() {
     btnSearchCancel->setEnabled(false); // searching is not offered in the reselection of a running program
     sortCol_ = std::clamp(conditions_.SORTCOL, -1, 6);
     descending_ = conditions_.SORTTYPE != 0;
-    dataPlace_ = mode_ == 1 ? dataPlace_ : 0;
+    if (mode_ == 1) {
+        if (!placeChosen_) dataPlace_ = SysDef().ServerDataPlace();
+        fillPlaces();
+    } else {
+        dataPlace_ = 0;
+    }
     ctl_.SetDataPlace(dataPlace_);
     loadList();
     cboxKyoyuDataAuto->blockSignals(true);
@@ -669,6 +678,53 @@ void TDataSentakuBox::closeQuery() {
         showMessage(MsgKind::Information, MsgPreviousDeleted, MsgButtons::Ok);
 }
 
+void TDataSentakuBox::fillPlaces() {
+    const std::vector<TDataPlace> places = LoadDataPlaces();
+    cmbDataMan->blockSignals(true);
+    cmbDataMan->clear();
+    int current = -1;
+    for (const TDataPlace& place : places) {
+        cmbDataMan->addItem(q(place.NAME.empty() ? place.PATH : place.NAME), place.REC);
+        cmbDataMan->setItemData(cmbDataMan->count() - 1, q(place.PATH), Qt::ToolTipRole);
+        if (place.REC == dataPlace_) current = cmbDataMan->count() - 1;
+    }
+    // A place that is no longer offered falls back to the standard place.
+    if (current < 0) {
+        dataPlace_ = 0;
+        current = cmbDataMan->findData(0);
+    }
+    cmbDataMan->setCurrentIndex(current);
+    cmbDataMan->blockSignals(false);
+    placeChosen_ = true;
+}
+
+void TDataSentakuBox::DataPlaceChosen(int index) {
+    if (mode_ != 1 || index < 0) return;
+    // The list of the old place must not be worked on while the new one loads.
+    PerfectGrid1->setEnabled(false);
+    updateKeys();
+    dataPlace_ = cmbDataMan->itemData(index).toInt();
+    ctl_.SetDataPlace(dataPlace_);
+    loadList();
+    PerfectGrid1->setEnabled(true);
+    updateKeys();
+    updateHint();
+}
+
+void TDataSentakuBox::btnDataManClick() {
+    if (mode_ != 1) return;
+    TDataPlaceBox box(this);
+    if (box.exec() != QDialog::Accepted) return;
+    const int before = dataPlace_;
+    fillPlaces();
+    if (dataPlace_ != before) {
+        ctl_.SetDataPlace(dataPlace_);
+        loadList();
+        updateKeys();
+        updateHint();
+    }
+}
+
 void TDataSentakuBox::storeOnClose() {
     conditions_.OPCODE = Env().OperatorCode;
     conditions_.LISTTYPE = 0;
@@ -680,6 +736,7 @@ void TDataSentakuBox::storeOnClose() {
     stored.SORTCOL = sortCol_;
     stored.SORTTYPE = descending_ ? 1 : 0;
     StoreKensakuJyoken(stored);
+    SysDef().Reg[SysRegServerDataPlace] = mode_ == 1 ? dataPlace_ : 0;
     DM().fnPutSysDef();
 }
 

@@ -103,6 +103,10 @@ public:
     void EscClick();
     void HeaderClick(int column);
     void btnListUpdateClick();
+    // Client mode: the list of the data place chosen in the combo box (its index), and "設定".
+    void DataPlaceChosen(int index);
+    void btnDataManClick();
+    int DataPlace() const { return dataPlace_; }
     // The lock column of client mode (a click on column 7 of a grid row).
     void LockColumnClick(int gridRow);
     void btnDataInfoClick();
@@ -137,6 +141,9 @@ protected:
 private:
     void buildForm();
     void loadList();
+    // Client mode: the offered data places into the combo box, the current one selected (place 0 when it is
+    // no longer offered).
+    void fillPlaces();
     void reloadKeepingFocus();
     // False (with the notice) while the grid is disabled.
     bool gridResponds();
@@ -174,6 +181,7 @@ private:
     int sortCol_ = -1;
     bool descending_ = false;
     int dataPlace_ = 0;
+    bool placeChosen_ = false; // the place was taken from the operator's setting once
     std::string openingPath_;
     std::string chosenPath_;
     std::string chosenRegPath_;
