@@ -5,6 +5,8 @@
 #include "GuiTestUtil.h"
 #include "dataselect/forms/ServerSentakuBox.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,9 +53,23 @@ TEST_F(ServerSentakuBoxTest, AShareWithoutAListIsRebuiltWithMembersUnderTheirAre
     s.dataFolder(area("A/C"), DselSandbox::info("丙支店", "丙商事"));
     fs::create_directories(area("D"));
 
+    // Without a last server folder the dialog waits; the folder is chosen with "参照...".
     TServerSentakuBox box;
-    open(box, s.server() + "/");
+    open(box, "");
     EXPECT_EQ(box.windowTitle(), QStringLiteral("共有データの選択"));
+    EXPECT_TRUE(s.dialogs.texts().empty());
+    EXPECT_EQ(box.model()->rowCount(), 0);
+    whenModalOpens([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+        // Typed as a user does (selectFile() goes through the file model, which fills itself on a thread).
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(s.server()));
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    QTest::mouseClick(box.btnBrowse, Qt::LeftButton);
     EXPECT_EQ(box.edtServerFolder->text(), QString::fromStdString(s.server()));
     EXPECT_EQ(column(box, 2), (QStringList{"本店データ", "01 乙商事", "02 丙支店", "空き領域"}));
     EXPECT_EQ(column(box, 0), (QStringList{"1", "", "", "2"}));
@@ -101,7 +117,16 @@ TEST_F(ServerSentakuBoxTest, AnEmptyAreaIsChosenByDoubleClickAndTheListIsReadFro
               std::vector<std::string>{FormatServerText(MsgServerListRebuildQuestion, s.server())});
     EXPECT_EQ(column(box, 2), (QStringList{EmptyAreaName, "新規データ"}));
 
-    const QPoint cell = box.grdServer->visualRect(box.model()->index(0, 2)).center();
+    // The folder header sorts ascending, then descending.
+    const QHeaderView* h = box.grdServer->horizontalHeader();
+    const QPoint folderHeader(h->sectionViewportPosition(5) + 10, 5);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, folderHeader);
+    EXPECT_EQ(box.model()->horizontalHeaderItem(5)->text(), QStringLiteral("データフォルダ▲"));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, folderHeader);
+    EXPECT_EQ(box.model()->horizontalHeaderItem(5)->text(), QStringLiteral("データフォルダ▼"));
+    EXPECT_EQ(column(box, 2), (QStringList{"新規データ", EmptyAreaName}));
+
+    const QPoint cell = box.grdServer->visualRect(box.model()->index(1, 2)).center();
     QTest::mouseClick(box.grdServer->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(box.grdServer->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(box.result(), QDialog::Accepted);
