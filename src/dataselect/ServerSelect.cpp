@@ -58,6 +58,13 @@ std::string TServerSelect::ShareProblem(const std::string& folder) {
     // A relative folder would depend on where the program was started from.
     if (fs::path(share).is_relative() || !platform::directoryExists(share))
         return FormatServerText(MsgServerFolderMissing, share);
+    // The list and the operator's settings keep paths in Shift_JIS, in columns of fixed width.
+    try {
+        if (platform::toCp932(share).size() > MaxShareBytes)
+            return FormatServerText(MsgServerFolderTooLong, share);
+    } catch (const platform::EncodingError&) {
+        return FormatServerText(MsgServerFolderBadName, share);
+    }
     std::error_code ec;
     fs::directory_iterator it(share, ec);
     if (ec) return FormatServerText(MsgServerFolderUnreadable, share);

@@ -10,6 +10,7 @@
 
 #include "dataselect/z5DataSentaku.h"
 
+#include <cstddef>
 #include <string>
 
 namespace morvik {
@@ -19,6 +20,13 @@ inline constexpr const char* MsgServerFolderMissing =
     "共有フォルダ\"%s\"が見つかりません。\r共有サーバーが起動していない、または接続が切断されている可能性があります。";
 inline constexpr const char* MsgServerFolderUnreadable =
     "共有フォルダ\"%s\"を読み込めません。\rフォルダの権限を確認して下さい。";
+inline constexpr const char* MsgServerFolderTooLong =
+    "共有フォルダ\"%s\"のパスが長すぎます。\rもっと短いパスのフォルダを指定して下さい。";
+inline constexpr const char* MsgServerFolderBadName =
+    "共有フォルダ\"%s\"のパスには使用できない文字が含まれています。";
+// The longest share path (Shift_JIS bytes): its areas "<share>/sv0001" must fit the server list's folder
+// column, and the share itself the operator's last server folder.
+inline constexpr std::size_t MaxShareBytes = 120;
 inline constexpr const char* MsgServerAreaMissing =
     "データ領域\"%s\"が見つかりません。\r一覧を再作成して下さい。";
 inline constexpr const char* MsgServerAreaDamaged =

@@ -20,6 +20,26 @@ std::vector<std::string> pathsOf(const TServerSelect& select) {
     return out;
 }
 
+TEST(ServerSelect, AShareThatCannotBeListedIsNamedInItsRefusal) {
+    DselSandbox s;
+    const std::string longName = s.server() + "/" + std::string(MaxShareBytes, 'x');
+    const std::string odd = s.server() + "/共有\xF0\x9F\x93\x81"; // a character without a Shift_JIS form
+    const std::string fine = s.server() + "/it's_100%";
+    for (const std::string& f : {longName, odd, fine})
+        fs::create_directories(f);
+    struct Case {
+        std::string folder;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{"  ", MsgServerFolderBlank},
+          Case{s.server() + "/gone", FormatServerText(MsgServerFolderMissing, s.server() + "/gone")},
+          Case{"server/share", FormatServerText(MsgServerFolderMissing, "server/share")},
+          Case{longName, FormatServerText(MsgServerFolderTooLong, longName)},
+          Case{odd, FormatServerText(MsgServerFolderBadName, odd)}, Case{fine + "/", ""}})
+        EXPECT_EQ(TServerSelect::ShareProblem(c.folder), c.text) << c.folder;
+}
+
 TEST(ServerSelect, SharesOnOneDriveEachListTheirOwnAreas) {
     // Neither share is a mapped drive: the list files both under the same drive letter.
     DselSandbox s;
