@@ -141,8 +141,11 @@ void TServerSentakuBox::showEvent(QShowEvent* e) {
     // The list is read once the dialog shows, so that a refusal appears over it. A blank folder waits for
     // the user.
     QTimer::singleShot(0, this, [this] {
-        if (!TrimWhite(edtServerFolder->text().toStdString()).empty()) ShowList(false);
-        grdServer->setFocus();
+        if (TrimWhite(edtServerFolder->text().toStdString()).empty()) {
+            edtServerFolder->setFocus();
+            return;
+        }
+        if (ShowList(false)) grdServer->setFocus();
     });
 }
 
