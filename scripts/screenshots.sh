@@ -37,7 +37,7 @@ env -u QT_QPA_PLATFORM "${xvfb[@]}" "${walk[@]}" --screens docs/screens --screen
   -- "1,32769,1,$work/demo/out/launched.xml" >/dev/null
 # Of the launched run only the pages that differ are kept.
 find docs/screens -name 'launched-*' ! -name 'launched-04-*' ! -name 'launched-10-*' -delete
-echo "The data selection dialog, stand-alone and client mode, and the data place dialog ..."
+echo "The data selection dialog, stand-alone and client mode, the data place dialog and the shared-data server selection ..."
 env -u QT_QPA_PLATFORM "${xvfb[@]}" "$build/tools/selectionbench/morvik-selectionbench" --work "$work/selection" \
   --screens docs/screens >/dev/null
 ls docs/screens

@@ -10,7 +10,9 @@
 //   morvik-selectionbench [--repeat <n>] [--work <folder>] [--screens <folder>]
 //
 // With --screens the dialog on the demo catalogue is saved as "selection-standalone.png" and, in client
-// mode, "selection-server.png" in that folder, and the data place dialog as "dataplace.png" (no benchmark
+// mode, "selection-server.png" in that folder, the data place dialog as "dataplace.png", and the
+// shared-data server selection on the demo's file server share (with an empty area added beside its shared
+// data) as "server-selection.png" (no benchmark
 // then).
 
 #include "database/fb/FbAttachment.h"
@@ -22,6 +24,7 @@
 #include "dataselect/DataPlaces.h"
 #include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSentakuBox.h"
+#include "dataselect/forms/ServerSentakuBox.h"
 #include "demo/DemoInstallation.h"
 #include "platform/SpecialFolders.h"
 #include "settings/AppInfo.h"
@@ -163,7 +166,7 @@ void savePicture(QWidget* w, const QString& file) {
     if (!shot.save(file)) std::fprintf(stderr, "morvik-selectionbench: cannot write %s\n", qPrintable(file));
 }
 
-void pictures(const std::string& folder, const std::string& dataPath) {
+void pictures(const std::string& folder, const std::string& dataPath, const std::string& serverDir) {
     QDir().mkpath(QString::fromStdString(folder));
     for (int mode : {0, 1}) {
         Env().ConnectMode = mode;
@@ -194,6 +197,21 @@ void pictures(const std::string& folder, const std::string& dataPath) {
         places.hide();
     }
     Env().ConnectMode = 0;
+
+    fs::create_directories(fs::path(serverDir) / "sv0002");
+    TServerSentakuBox server;
+    server.SetServerFolder(serverDir);
+    server.show();
+    (void)QTest::qWaitForWindowExposed(&server);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    // The demo lists its shared data already; the empty area comes in with a rebuild.
+    server.ShowList(true);
+    server.FocusRow(0);
+    QApplication::processEvents();
+    savePicture(&server,
+                QDir(QString::fromStdString(folder)).filePath(QStringLiteral("server-selection.png")));
+    server.hide();
 }
 
 } // namespace
@@ -261,7 +279,7 @@ int main(int argc, char** argv) {
         std::string corporation;
         for (const demo::DemoDataSet& d : s.dataSets)
             if (d.rec == 1) corporation = d.workFolder;
-        pictures(screens, corporation);
+        pictures(screens, corporation, s.serverDir);
     } else {
         measure("demo catalogue", repeat);
         DM().IBDatabaseDEF.closeQuietly();
