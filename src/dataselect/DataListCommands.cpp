@@ -120,4 +120,24 @@ int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::str
     return result;
 }
 
+int AssignSharedArea(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::string& dataFolder,
+                     const std::string& dataName) {
+    const std::string work = TDataSentakuListCtl::LocalDataPath(row);
+    row.NETDRIVE = 1;
+    row.PASNAME = dataFolder;
+    row.ENTTEXT = dataName;
+    row.DisplayName = dataName;
+    int result = 0;
+    try {
+        result = ctl.ReceiveSharedData(row, 0);
+    } catch (...) {
+        ctl.PrepareSharedRow(work, row);
+        throw;
+    }
+    // A receive that did not happen leaves the area free for whoever takes it next.
+    if (result == 0) dataInfo(ctl.ConnectMode)->SetShareStatus(dataFolder, 1);
+    ctl.PrepareSharedRow(work, row);
+    return result;
+}
+
 } // namespace morvik

@@ -147,4 +147,11 @@ TLockOutcome ClickLockColumn(TDataSentakuListCtl& ctl, TDataListRec& row);
 int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::string& folder,
                   bool folderCreated, long long windowHandle);
 
+// Assigns the shared data of a server area to an empty local row: the row becomes a shared row of that area
+// (its name the area's data name) and the area is received into the row's working folder, with questions.
+// The receive's result; when nothing was received the area is marked stored again. The row is read again
+// from the catalogue in every case. Errors of the copy are raised.
+int AssignSharedArea(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::string& dataFolder,
+                     const std::string& dataName);
+
 } // namespace morvik

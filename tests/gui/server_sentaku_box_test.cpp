@@ -3,6 +3,7 @@
 // data already in the catalogue) and new area folders.
 #include "../dataselect/DselSandbox.h"
 #include "GuiTestUtil.h"
+#include "dataselect/forms/DataSentakuBox.h"
 #include "dataselect/forms/ServerSentakuBox.h"
 
 #include <QFileDialog>
@@ -238,6 +239,50 @@ TEST_F(ServerSentakuBoxTest, NewAreasAreCreatedAfterAskingAndNeverTakeOverAFolde
     EXPECT_EQ(box.ServerFolder(), share);
     EXPECT_EQ(box.DataFolder(), share + "/sv0004");
     EXPECT_EQ(box.DataName(), NewAreaName);
+}
+
+} // namespace
+} // namespace morvik::test
+
+namespace morvik::test {
+namespace {
+
+// "共有取得" of the selection dialog on an empty local row: the server selection opens preset with the last
+// server folder, and the chosen area's data is received into the row's working folder.
+TEST(SharedGetOnAnEmptyRow, TheChosenAreaBecomesTheRowsReceivedSharedData) {
+    DselSandbox s;
+    s.precreateRows(3);
+    const std::string area = platform::joinPath(s.server(), "sv0001");
+    s.dataFolder(area, DselSandbox::info("共有本店", "株式会社みなと"), "server database");
+    SysDef().Columns.ZenkaiDrive = s.server();
+    TDataSentakuBox box;
+    box.SetParams({"SyoriType=3"});
+    ASSERT_TRUE(box.OpenList());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.FocusRow(1);
+    ASSERT_TRUE(box.btnKyoyuDataDown->isEnabled());
+
+    whenModalOpens([&](QWidget* w) {
+        auto* server = qobject_cast<TServerSentakuBox*>(w);
+        ASSERT_NE(server, nullptr);
+        for (int i = 0; i < 50 && server->model()->rowCount() == 0; ++i)
+            QTest::qWait(20);
+        ASSERT_EQ(server->model()->rowCount(), 1);
+        server->FocusRow(0);
+        QTest::mouseClick(server->btnSelect, Qt::LeftButton);
+    });
+    QTest::mouseClick(box.btnKyoyuDataDown, Qt::LeftButton);
+
+    EXPECT_EQ(DselSandbox::bytes(s.work(2) + "/tlvacc.fdb"), "server database");
+    EXPECT_EQ(s.rows("SELECT NETDRIVE, KYOYULOCK, ENTTEXT, PASNAME FROM DATALIST WHERE REC=2"),
+              (std::vector<std::vector<std::string>>{{"1", "1", "共有本店", area}}));
+    EXPECT_EQ(DselSandbox::status(area, "SHARE_STATUS"), "2");
+    EXPECT_EQ(box.FocusedRow(), 1);
+    EXPECT_EQ(box.model()->row(1).cells[2], QStringLiteral("共有本店"));
+    EXPECT_TRUE(box.btnKyoyuDataUp->isEnabled()) << "received data can be sent back";
+    EXPECT_EQ(SysDef().Columns.ZenkaiDrive, s.server());
+    SysDef() = TSysDefSettings{};
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "dataselect/DataPlaces.h"
 #include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
+#include "dataselect/forms/ServerSentakuBox.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "settings/Dialogs.h"
@@ -1073,12 +1074,24 @@ void TDataSentakuBox::btnKyoyuDataDownClick() {
                     MsgButtons::Yes);
         return;
     } else {
-        // Assigning shared data to an empty row needs the server selection, which this program does not
-        // offer; the row stays as it is.
-        return;
+        assignSharedArea(*parent);
     }
     reloadKeepingFocus();
     FocusRow(focused);
+}
+
+void TDataSentakuBox::assignSharedArea(TDataSentakuRec& row) {
+    // The server selection is a modal window over this one (hiding a dialog that runs modally would end it).
+    TServerSentakuBox box(this);
+    box.SetServerFolder(SysDef().Columns.ZenkaiDrive);
+    if (box.exec() == QDialog::Accepted) {
+        SysDef().Columns.ZenkaiDrive = box.ServerFolder();
+        DM().fnPutSysDef();
+        runSharedTransfer(nullptr, "共有データ受信中", "共有データから受信中…", true,
+                          [&] { return AssignSharedArea(ctl_, row, box.DataFolder(), box.DataName()); });
+    }
+    raise();
+    activateWindow();
 }
 
 void TDataSentakuBox::btnKyoyuDataUpClick() {

@@ -163,6 +163,8 @@ private:
     void closeQuery();
     void storeOnClose();
     int dialogReceive(int gridRow, bool quiet);
+    // "共有取得" on an empty local row: the server selection, then the chosen area received into the row.
+    void assignSharedArea(TDataSentakuRec& row);
     int dialogSend(int gridRow, bool quiet);
     // The question (unless quiet), the progress dialog while `transfer` runs, its error shown; its result.
     int runSharedTransfer(const char* question, const char* caption, const char* info, bool quiet,
