@@ -36,15 +36,6 @@ std::string withNumbers(const char* pattern, int a, int b) {
     return buf;
 }
 
-bool holdsInCp932(const std::string& text) {
-    try {
-        platform::toCp932(text);
-        return true;
-    } catch (const platform::EncodingError&) {
-        return false;
-    }
-}
-
 // The path as stored: without surrounding blanks and without a trailing delimiter (the pre-created rows'
 // folders are joined to it with one).
 std::string cleanPath(const std::string& path) {
@@ -146,7 +137,8 @@ std::string DataPlaceProblem(const TDataPlace& given, const std::vector<TDataPla
     const TDataPlace place = cleaned(given);
     const int n = place.REC;
     if (n < 0 || n > MaxDataPlaceRec) return withNumber("番号%dのデータの場所はありません。", n);
-    if (!holdsInCp932(place.NAME)) return withNumber("番号%dの名前に使用できない文字があります。", n);
+    if (!platform::canEncodeCp932(place.NAME))
+        return withNumber("番号%dの名前に使用できない文字があります。", n);
     if (platform::cp932Width(place.NAME) > static_cast<std::size_t>(DataPlaceNameBytes))
         return withNumber("番号%dの名前が長すぎます。\r全角20文字（半角40文字）以内で入力して下さい。", n);
     if (n == 0) {
@@ -155,7 +147,8 @@ std::string DataPlaceProblem(const TDataPlace& given, const std::vector<TDataPla
         return {};
     }
     if (place.PATH.empty()) return withNumber("番号%dのパスを入力して下さい。", n);
-    if (!holdsInCp932(place.PATH)) return withNumber("番号%dのパスに使用できない文字があります。", n);
+    if (!platform::canEncodeCp932(place.PATH))
+        return withNumber("番号%dのパスに使用できない文字があります。", n);
     if (platform::cp932Width(place.PATH) > static_cast<std::size_t>(DataPlacePathBytes))
         return withNumber("番号%dのパスが長すぎます。\r半角127文字（全角63文字）以内で入力して下さい。", n);
     const std::string key = pathKey(place.PATH);

@@ -92,12 +92,7 @@ TComDataExport::~TComDataExport() {
 }
 
 bool CanRememberExportFile(const std::string& path) {
-    try {
-        platform::toCp932(path);
-        return true;
-    } catch (const platform::EncodingError&) {
-        return false;
-    }
+    return platform::canEncodeCp932(path);
 }
 
 std::string TComDataExport::LinkSettingsFile() const {

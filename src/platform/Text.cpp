@@ -109,6 +109,15 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+bool canEncodeCp932(std::string_view utf8) {
+    try {
+        (void)toCp932(utf8);
+        return true;
+    } catch (const EncodingError&) {
+        return false;
+    }
+}
+
 std::string toCp932(std::string_view utf8, bool lossy) {
     if (isAscii(utf8)) return std::string(utf8);
     std::string out;

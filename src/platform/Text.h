@@ -18,6 +18,8 @@ public:
 
 // UTF-8 -> CP932. Characters without a CP932 form raise EncodingError unless `lossy`, which writes "?".
 std::string toCp932(std::string_view utf8, bool lossy = false);
+// Whether every character of the UTF-8 text has a CP932 form.
+bool canEncodeCp932(std::string_view utf8);
 // CP932 -> UTF-8. Bytes that are not CP932 raise EncodingError unless `lossy`, which writes U+FFFD.
 std::string fromCp932(std::string_view cp932, bool lossy = false);
 // Appends the UTF-8 form of CP932 bytes to `out` (lossy), reusing its storage: the fetch loop's form.

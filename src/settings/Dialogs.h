@@ -73,6 +73,15 @@ Dialogs& dialogs();
 // Installs `d` (not owned) into the application state; nullptr restores the text implementation.
 void setDialogs(Dialogs* d);
 
+// The busy cursor for the life of an operation.
+class TBusyCursor {
+public:
+    TBusyCursor() { dialogs().setBusyCursor(true); }
+    ~TBusyCursor() { dialogs().setBusyCursor(false); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 // Convenience wrappers used throughout the core.
 inline MsgResult showMessage(MsgKind kind, const std::string& text, MsgButtons buttons = MsgButtons::Ok) {
     return dialogs().message(kind, text, buttons);

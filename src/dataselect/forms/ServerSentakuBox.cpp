@@ -41,15 +41,6 @@ const QString HintMember =
 const QString HintNoList = QStringLiteral(
     "共有フォルダを指定して［表示］を押して下さい。［再作成］でフォルダから一覧を作り直します。");
 
-// Keeps the busy cursor for the life of a list operation.
-class BusyCursor {
-public:
-    BusyCursor() { dialogs().setBusyCursor(true); }
-    ~BusyCursor() { dialogs().setBusyCursor(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 TServerSentakuBox::TServerSentakuBox(QWidget* parent) : QDialog(parent) {
@@ -160,7 +151,7 @@ bool TServerSentakuBox::ShowList(bool rebuild) {
     const std::string share = TServerSelect::NormalShare(typed);
     bool ok = false;
     {
-        BusyCursor busy;
+        TBusyCursor busy;
         ok = select_.Load(share, rebuild, SortKindOfColumn(sortCol_), descending_);
     }
     edtServerFolder->setText(q(share));

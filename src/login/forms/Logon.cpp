@@ -31,15 +31,6 @@ bool isEnter(const QKeyEvent* k) {
     return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
 }
 
-// Busy while the catalogue is connected and the login procedure runs.
-class BusyCursor {
-public:
-    BusyCursor() { dialogs().setBusyCursor(true); }
-    ~BusyCursor() { dialogs().setBusyCursor(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 TLogonBox::TLogonBox(TFormContext context, QWidget* parent) : QDialog(parent), ctx_(context) {
@@ -189,7 +180,7 @@ void TLogonBox::btnServerSetteiClick() {
 void TLogonBox::OKBtnClick() {
     TLogonResult r;
     {
-        BusyCursor busy;
+        TBusyCursor busy;
         r = LogonRun(SelectedConnectKind(), txtOpCode->text().toStdString(),
                      txtPassword->text().toStdString());
     }
