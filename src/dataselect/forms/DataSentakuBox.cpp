@@ -628,6 +628,11 @@ void TDataSentakuBox::F12Click() {
         return;
     }
     if (r == 0) {
+        // A member is part of its parent's data set: new data is made only for a row of its own.
+        if (display_[static_cast<std::size_t>(focused)].Member >= 0) {
+            showMessage(MsgKind::Warning, MsgNoFinanceData, MsgButtons::Yes);
+            return;
+        }
         std::error_code ec;
         const bool folderCreated = !fs::is_directory(folder, ec);
         if (!platform::forceDirectories(folder)) {
@@ -636,8 +641,6 @@ void TDataSentakuBox::F12Click() {
         }
         if (showMessage(MsgKind::Confirmation, MsgNewDataQuestion, MsgButtons::YesNo) != MsgResult::Yes)
             return;
-        // Only a member row is not a data set of its own; new data is made for the focused parent row.
-        if (display_[static_cast<std::size_t>(focused)].Member >= 0) return;
         const int created =
             CreateNewData(ctl_, *parent, folder, folderCreated, static_cast<long long>(winId()));
         if (created != 1) {
@@ -701,7 +704,7 @@ void TDataSentakuBox::fillPlaces() {
 
 void TDataSentakuBox::DataPlaceChosen(int index) {
     if (mode_ != 1 || index < 0) return;
-    // The list of the old place must not be worked on while the new one loads.
+    // No command may act on the old place's rows while the new place's list loads.
     PerfectGrid1->setEnabled(false);
     updateKeys();
     dataPlace_ = cmbDataMan->itemData(index).toInt();
