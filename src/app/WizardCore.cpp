@@ -437,8 +437,11 @@ int TLinkWizard::KyoyuDataReceive(bool automatic) {
     TDataSentakuRec row;
     int r = 0;
     try {
-        ctl.PrepareSharedRow(env.DataPath, row);
-        r = ctl.ReceiveSharedData(row, 1);
+        // The copy runs off the window's thread so that the progress moves, as the connection's does.
+        progress->runWork([&] {
+            ctl.PrepareSharedRow(env.DataPath, row);
+            r = ctl.ReceiveSharedData(row, 1);
+        });
     } catch (const std::exception& e) {
         progress->setAnimeActive(false);
         showMessage(MsgKind::Warning, e.what(), MsgButtons::Ok);

@@ -1019,7 +1019,9 @@ int TDataSentakuBox::runSharedTransfer(const char* question, const char* caption
     auto progress = showProgress(caption, info);
     int r = 0;
     try {
-        r = transfer();
+        // Copies of whole databases take a while: they run off the window's thread so that the progress
+        // moves (this dialog is disabled under it meanwhile).
+        progress->runWork([&] { r = transfer(); });
     } catch (const std::exception& e) {
         progress->close();
         showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
