@@ -3,10 +3,8 @@
 // goes to Finish. Started directly it writes the file the batch export writes, byte for byte; launched
 // through morvik-launcher (the tax-return product's stand-in) the launching window is disabled, enabled
 // again and told 0, or 1 after Cancel.
+#include "../support/FbFixture.h"
 #include "../support/TempDir.h"
-#include "database/fb/FbAttachment.h"
-#include "database/fb/FbQuery.h"
-#include "database/fb/FbTransaction.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
 #include "platform/IniFile.h"
@@ -84,26 +82,7 @@ protected:
     std::string status(const std::string& key) const {
         return platform::IniFile(fs::path(corporation()) / "tlvacc.ini").readString("DATASTS", key, "<none>");
     }
-    std::string logons() const {
-        FbConnectParams p;
-        p.userName = "TOLVAN";
-        p.password = "qopzel";
-        FbAttachment att;
-        att.open(s().catalogueFile, p);
-        std::string list;
-        {
-            FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
-            t.begin();
-            FbQuery q(t);
-            q.setSql("SELECT COUNT(*) FROM LOGONUSERLIST");
-            q.open();
-            if (q.next()) list = q.asText(0);
-            q.close();
-            t.commit();
-        }
-        att.detach();
-        return list;
-    }
+    std::string logons() const { return queryText(s().catalogueFile, "SELECT COUNT(*) FROM LOGONUSERLIST"); }
 
     TempDir tmp_;
     static TempDir* dir_;
@@ -186,24 +165,7 @@ TEST_F(WizardOnTheDemo, TheRealSelectionDialogReceivesTheSharedDataAndTheCloseSe
         if (d.rec == 6) shared = &d;
     ASSERT_NE(shared, nullptr);
     auto kyoyuLock = [this] {
-        FbConnectParams p;
-        p.userName = "TOLVAN";
-        p.password = "qopzel";
-        FbAttachment att;
-        att.open(s().catalogueFile, p);
-        std::string v;
-        {
-            FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
-            t.begin();
-            FbQuery q(t);
-            q.setSql("SELECT KYOYULOCK FROM DATALIST WHERE REC = 6");
-            q.open();
-            if (q.next()) v = q.asText(0);
-            q.close();
-            t.commit();
-        }
-        att.detach();
-        return v;
+        return queryText(s().catalogueFile, "SELECT KYOYULOCK FROM DATALIST WHERE REC = 6");
     };
     auto shareStatus = [](const std::string& folder) {
         return platform::IniFile(fs::path(folder) / "tlvacc.ini")

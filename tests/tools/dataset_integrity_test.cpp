@@ -8,9 +8,6 @@
 #include "../support/ScopedEnv.h"
 #include "../support/TempDir.h"
 #include "app/ExportRun.h"
-#include "database/fb/FbAttachment.h"
-#include "database/fb/FbQuery.h"
-#include "database/fb/FbTransaction.h"
 #include "database/module/AppState.h"
 #include "database/module/DataCheck.h"
 #include "demo/DemoInstallation.h"
@@ -23,6 +20,7 @@
 #include "settings/AppInfo.h"
 #include "settings/Environment.h"
 
+#include "../support/FbFixture.h"
 #include "DemoSuite.h"
 
 #include <gtest/gtest.h>
@@ -44,31 +42,6 @@ namespace fs = std::filesystem;
 namespace morvik::test {
 namespace {
 
-FbConnectParams params() {
-    FbConnectParams p;
-    p.userName = DefaultDbUser;
-    p.password = DefaultDbPassword;
-    return p;
-}
-
-std::string firstValue(const std::string& database, const std::string& sql) {
-    FbAttachment att;
-    att.open(database, params());
-    std::string value;
-    {
-        FbTransaction t(att, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
-        t.begin();
-        FbQuery q(t);
-        q.setSql(sql);
-        q.open();
-        if (q.next()) value = q.asText(0);
-        q.close();
-        t.commit();
-    }
-    att.detach();
-    return value;
-}
-
 std::uint16_t u16(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                       (static_cast<unsigned char>(bytes[at + 1]) << 8));
@@ -77,8 +50,8 @@ std::uint16_t u16(const std::string& bytes, std::size_t at) {
 // Zeroes the first data page of `table` in the database file (a whole page at a page boundary), as a disk
 // fault would; the page number, or 0 when the table has no data page.
 std::size_t zeroFirstDataPage(const std::string& file, const std::string& table) {
-    const int relation = std::stoi(firstValue(
-        file, "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='" + table + "'"));
+    const int relation = std::stoi(
+        queryText(file, "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='" + table + "'"));
     std::string bytes = readBytes(file);
     const std::size_t pageSize = u16(bytes, 16); // header page: hdr_page_size after the 16-byte page head
     if (pageSize < 1024) throw std::runtime_error("no page size in " + file);
@@ -130,7 +103,7 @@ protected:
         b.commit();
     }
     std::string logons() const {
-        return firstValue(s().catalogueFile, "SELECT LIST(OPCODE) FROM LOGONUSERLIST");
+        return queryText(s().catalogueFile, "SELECT LIST(OPCODE) FROM LOGONUSERLIST");
     }
     std::vector<std::string> noticeTexts() const {
         std::vector<std::string> texts;

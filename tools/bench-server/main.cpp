@@ -63,7 +63,12 @@ public:
         texts.push_back(text);
         return MsgResult::Ok;
     }
-    MsgResult notice(TMessage2InfoRec&) override { return MsgResult::Ok; }
+    // A failure of the run may come as a notice: its lines are kept with the messages, so that it is named.
+    MsgResult notice(TMessage2InfoRec& rec) override {
+        for (const TMessage2InfoLine& line : rec.lines)
+            if (!line.text.empty()) texts.push_back(line.text);
+        return MsgResult::Ok;
+    }
     std::unique_ptr<ProgressDialog> progress() override { return TextDialogs().progress(); }
     std::vector<std::string> texts;
 };
@@ -173,30 +178,7 @@ void makeLedger(const std::string& corporation, const std::string& folder, long 
     fs::create_directories(folder);
     const std::string file = (fs::path(folder) / demo::kDemoCompanyFile).string();
     fs::copy_file(fs::path(corporation) / demo::kDemoCompanyFile, file, fs::copy_options::overwrite_existing);
-    demo::SetForcedWrites(file, connectParams(), false);
-    FbAttachment db;
-    db.open(file, connectParams());
-    demo::LedgerSpec spec;
-    spec.count = count;
-    {
-        FbTransaction tx(db, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
-        tx.begin();
-        FbQuery q(tx);
-        q.setSql("SELECT KISHU, KIMATU, SDAI_HASUU1, DATATYPE FROM ACCDEF1 WHERE REC = 1");
-        q.open();
-        if (!q.next()) throw std::runtime_error("no ACCDEF1 row in " + file);
-        spec.year.kishu = q.asDate("KISHU");
-        spec.year.kimatu = q.asDate("KIMATU");
-        spec.year.rounding = q.asInteger("SDAI_HASUU1");
-        spec.dataType = q.asInteger("DATATYPE");
-        q.close();
-        q.setSql("DELETE FROM KS_SISAN");
-        q.execute();
-        tx.commit();
-    }
-    demo::GenerateLedger(db, spec);
-    db.detach();
-    demo::SetForcedWrites(file, connectParams(), true);
+    demo::ReplaceLedger(file, connectParams(), count);
 }
 
 void giveToServer(const fs::path& p) {

@@ -383,30 +383,7 @@ void makeLedger(const std::string& corporation, const std::string& folder, long 
     const std::string file = (fs::path(folder) / demo::kDemoCompanyFile).string();
     fs::copy_file(fs::path(corporation) / demo::kDemoCompanyFile, file, fs::copy_options::overwrite_existing);
     const FbConnectParams params = connectParams();
-    demo::SetForcedWrites(file, params, false);
-    FbAttachment db;
-    db.open(file, params);
-    demo::LedgerSpec spec;
-    spec.count = count;
-    {
-        FbTransaction tx(db, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
-        tx.begin();
-        FbQuery q(tx);
-        q.setSql("SELECT KISHU, KIMATU, SDAI_HASUU1, DATATYPE FROM ACCDEF1 WHERE REC = 1");
-        q.open();
-        if (!q.next()) throw std::runtime_error("no ACCDEF1 row in " + file);
-        spec.year.kishu = q.asDate("KISHU");
-        spec.year.kimatu = q.asDate("KIMATU");
-        spec.year.rounding = q.asInteger("SDAI_HASUU1");
-        spec.dataType = q.asInteger("DATATYPE");
-        q.close();
-        q.setSql("DELETE FROM KS_SISAN");
-        q.execute();
-        tx.commit();
-    }
-    demo::GenerateLedger(db, spec);
-    db.detach();
-    demo::SetForcedWrites(file, params, true);
+    demo::ReplaceLedger(file, params, count);
 }
 
 std::vector<long long> parseSizes(const std::string& text) {

@@ -4,11 +4,13 @@
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
 #include "database/records/Gengo.h"
+#include "demo/DatabaseFiles.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace morvik::demo {
 
@@ -509,6 +511,33 @@ LedgerResult GenerateLedger(FbAttachment& company, const LedgerSpec& spec, int c
     r.perMethod = writer.rowsPerMethod();
     r.teirituColumns = writer.hasTeirituColumns();
     return r;
+}
+
+void ReplaceLedger(const std::string& file, const FbConnectParams& params, long long count) {
+    SetForcedWrites(file, params, false);
+    FbAttachment db;
+    db.open(file, params);
+    LedgerSpec spec;
+    spec.count = count;
+    {
+        FbTransaction tx(db, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
+        tx.begin();
+        FbQuery q(tx);
+        q.setSql("SELECT KISHU, KIMATU, SDAI_HASUU1, DATATYPE FROM ACCDEF1 WHERE REC = 1");
+        q.open();
+        if (!q.next()) throw std::runtime_error("no ACCDEF1 row in " + file);
+        spec.year.kishu = q.asDate("KISHU");
+        spec.year.kimatu = q.asDate("KIMATU");
+        spec.year.rounding = q.asInteger("SDAI_HASUU1");
+        spec.dataType = q.asInteger("DATATYPE");
+        q.close();
+        q.setSql("DELETE FROM KS_SISAN");
+        q.execute();
+        tx.commit();
+    }
+    GenerateLedger(db, spec);
+    db.detach();
+    SetForcedWrites(file, params, true);
 }
 
 } // namespace morvik::demo

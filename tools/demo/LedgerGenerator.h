@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace morvik {
+struct FbConnectParams;
 class FbAttachment;
 class FbTransaction;
 class FbQuery;
@@ -132,6 +133,10 @@ struct LedgerResult {
 
 // Writes the kind's chart of accounts, then `spec.count` generated assets.
 LedgerResult GenerateLedger(FbAttachment& company, const LedgerSpec& spec, int commitEvery = 5000);
+
+// Replaces the ledger of the company database `file` with `count` generated assets for the fiscal year,
+// rounding and data kind of its ACCDEF1 (forced writes off while it writes).
+void ReplaceLedger(const std::string& file, const FbConnectParams& params, long long count);
 
 // Era name and year of a date ("令和", 7), for names such as "令和7年度取得".
 std::string EraYearText(platform::SerialDate date);

@@ -23,6 +23,7 @@
 // picture in that folder. The exit status is the wizard's; 3 when the walk did not end within --timeout
 // seconds (default 120).
 
+#include "../WindowPicture.h"
 #include "app/ProcessRegistry.h"
 #include "app/WizardCore.h"
 #include "app/forms/MainForm.h"
@@ -127,19 +128,7 @@ public:
 // window manager to draw one).
 void savePicture(QWidget* w, const QString& name) {
     if (options.screens.empty() || !w) return;
-    const QPixmap content = w->grab();
-    const int bar = 26;
-    QPixmap shot(content.width() + 2, content.height() + bar + 1);
-    shot.fill(QColor(0x50, 0x5a, 0x6e));
-    QPainter p(&shot);
-    p.drawPixmap(1, bar, content);
-    p.setPen(Qt::white);
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(10, 0, shot.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
-    p.end();
+    const QPixmap shot = tools::WindowPicture(w);
     const QString file =
         QDir(QString::fromStdString(options.screens))
             .filePath(QString::fromStdString(options.screensPrefix) + name + QStringLiteral(".png"));

@@ -43,32 +43,6 @@ FbConnectParams params() {
     return p;
 }
 
-// Replaces the ledger of `file` with `count` assets for the fiscal year of its ACCDEF1.
-void fillLedger(const std::string& file, long long count) {
-    FbAttachment att;
-    att.open(file, params());
-    demo::LedgerSpec spec;
-    spec.count = count;
-    {
-        FbTransaction tx(att, {FbTpbItem::concurrency, FbTpbItem::write, FbTpbItem::wait});
-        tx.begin();
-        FbQuery q(tx);
-        q.setSql("SELECT KISHU, KIMATU, SDAI_HASUU1, DATATYPE FROM ACCDEF1 WHERE REC = 1");
-        q.open();
-        if (!q.next()) throw std::runtime_error(file + " has no ACCDEF1 row");
-        spec.year.kishu = q.asDate("KISHU");
-        spec.year.kimatu = q.asDate("KIMATU");
-        spec.year.rounding = q.asInteger("SDAI_HASUU1");
-        spec.dataType = q.asInteger("DATATYPE");
-        q.close();
-        q.setSql("DELETE FROM KS_SISAN");
-        q.execute();
-        tx.commit();
-    }
-    demo::GenerateLedger(att, spec);
-    att.detach();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +66,7 @@ int main(int argc, char** argv) {
         std::string company;
         for (const demo::DemoDataSet& d : s.dataSets)
             if (d.rec == 1) company = d.folder + "/" + demo::kDemoCompanyFile;
-        fillLedger(company, count);
+        demo::ReplaceLedger(company, params(), count);
 
         FbAttachment db;
         db.open(company, params());

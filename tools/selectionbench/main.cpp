@@ -15,6 +15,7 @@
 // data) as "server-selection.png" (no benchmark
 // then).
 
+#include "../WindowPicture.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
@@ -150,19 +151,7 @@ void measure(const char* label, int repeat) {
 
 // The picture of a window under a plain title bar with its caption (the offscreen display draws none).
 void savePicture(QWidget* w, const QString& file) {
-    const QPixmap content = w->grab();
-    const int bar = 26;
-    QPixmap shot(content.width() + 2, content.height() + bar + 1);
-    shot.fill(QColor(0x50, 0x5a, 0x6e));
-    QPainter p(&shot);
-    p.drawPixmap(1, bar, content);
-    p.setPen(Qt::white);
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(10, 0, shot.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
-    p.end();
+    const QPixmap shot = tools::WindowPicture(w);
     if (!shot.save(file)) std::fprintf(stderr, "morvik-selectionbench: cannot write %s\n", qPrintable(file));
 }
 
