@@ -29,12 +29,23 @@ add_custom_command(OUTPUT ${MORVIK_PACKAGE_DIR}/AppInfo.ini
   DEPENDS morvik-demo
   COMMENT "Writing the installed programs' AppInfo.ini")
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-add_custom_command(OUTPUT ${MORVIK_PACKAGE_DIR}/morvik-export.1.gz
-  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/morvik-export.1 > ${MORVIK_PACKAGE_DIR}/morvik-export.1.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/morvik-export.1
-  COMMENT "Compressing the manual page of morvik-export")
+# Manual pages and the changelog are installed compressed, as Debian's packages carry them.
+set(MORVIK_MAN_PAGES morvik-rendo morvik-export morvik-demo)
+set(MORVIK_COMPRESSED_FILES)
+foreach(page IN LISTS MORVIK_MAN_PAGES)
+  add_custom_command(OUTPUT ${MORVIK_PACKAGE_DIR}/${page}.1.gz
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/${page}.1 > ${MORVIK_PACKAGE_DIR}/${page}.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${page}.1
+    COMMENT "Compressing the manual page of ${page}")
+  list(APPEND MORVIK_COMPRESSED_FILES ${MORVIK_PACKAGE_DIR}/${page}.1.gz)
+endforeach()
+add_custom_command(OUTPUT ${MORVIK_PACKAGE_DIR}/changelog.gz
+  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${MORVIK_PACKAGE_DIR}/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the package's changelog")
+list(APPEND MORVIK_COMPRESSED_FILES ${MORVIK_PACKAGE_DIR}/changelog.gz)
 add_custom_target(morvik_package_files ALL
-  DEPENDS ${MORVIK_PACKAGE_DIR}/AppInfo.ini ${MORVIK_PACKAGE_DIR}/morvik-export.1.gz)
+  DEPENDS ${MORVIK_PACKAGE_DIR}/AppInfo.ini ${MORVIK_COMPRESSED_FILES})
 
 set(MORVIK_INSTALLED_PROGRAMS morvik-export morvik-demo)
 if(TARGET morvik-rendo)
@@ -58,8 +69,20 @@ if(TARGET morvik-rendo)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/morvik-rendo.svg
     DESTINATION ${MORVIK_SYSTEM_PREFIX}/share/icons/hicolor/scalable/apps COMPONENT programs)
 endif()
-install(FILES ${MORVIK_PACKAGE_DIR}/morvik-export.1.gz DESTINATION ${MORVIK_SYSTEM_PREFIX}/share/man/man1
-  COMPONENT programs)
+foreach(page IN LISTS MORVIK_MAN_PAGES)
+  install(FILES ${MORVIK_PACKAGE_DIR}/${page}.1.gz DESTINATION ${MORVIK_SYSTEM_PREFIX}/share/man/man1
+    COMPONENT programs)
+endforeach()
+# What a Debian package documents of itself, the software centres' description of the wizard, and the
+# one packaging-policy tag that the program's own folder below /opt raises (packaging/README.md says why).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MORVIK_PACKAGE_DIR}/changelog.gz
+  DESTINATION ${MORVIK_SYSTEM_PREFIX}/share/doc/morvik COMPONENT programs)
+if(TARGET morvik-rendo)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/example.tolvan.morvik_rendo.metainfo.xml
+    DESTINATION ${MORVIK_SYSTEM_PREFIX}/share/metainfo COMPONENT programs)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${MORVIK_SYSTEM_PREFIX}/share/lintian/overrides
+  RENAME morvik COMPONENT programs)
 
 # --- The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -67,10 +90,13 @@ set(CPACK_PACKAGE_NAME morvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Morvik developers <morvik@tolvan.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Depreciation statements of the accounting data for the tax return")
+# Debian's description: the first line a summary, the rest wrapped within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "連動ﾃﾞｰﾀの作成 (morvik-rendo) reads the fixed-asset ledger of a company's accounting data (Firebird\n\
-databases) and writes its depreciation statements as the tax-return product's intermediate file (RC25).\n\
-The wizard morvik-rendo, the batch entry morvik-export and the demo installation builder morvik-demo.")
+  "The wizard 連動ﾃﾞｰﾀの作成 (morvik-rendo) reads the fixed-asset ledger of a\n\
+company's accounting data (Firebird databases), works out the depreciation\n\
+statements of the consolidated corporate-tax return and writes them as the\n\
+tax-return product's intermediate file (RC25). The package also holds the\n\
+batch entry morvik-export and the demo installation builder morvik-demo.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # The links, menu entry and manual page have absolute destinations: stage everything below DESTDIR.
 set(CPACK_SET_DESTDIR ON)

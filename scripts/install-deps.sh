@@ -22,6 +22,6 @@ apt-get install -y -qq --no-install-recommends \
   fonts-ipafont-gothic qt6-translations-l10n \
   libgif-dev \
   xvfb xauth \
-  file dpkg-dev gzip \
+  file dpkg-dev gzip lintian \
   >/dev/null
 echo "dependencies installed"

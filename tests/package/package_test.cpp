@@ -123,6 +123,12 @@ TEST_F(Package, HoldsTheProgramsTheirSettingsAndTheDesktopFiles) {
         {"/usr/share/applications/morvik-rendo.desktop", '-', ""},
         {"/usr/share/icons/hicolor/scalable/apps/morvik-rendo.svg", '-', ""},
         {"/usr/share/man/man1/morvik-export.1.gz", '-', ""},
+        {"/usr/share/man/man1/morvik-rendo.1.gz", '-', ""},
+        {"/usr/share/man/man1/morvik-demo.1.gz", '-', ""},
+        {"/usr/share/doc/morvik/copyright", '-', ""},
+        {"/usr/share/doc/morvik/changelog.gz", '-', ""},
+        {"/usr/share/metainfo/example.tolvan.morvik_rendo.metainfo.xml", '-', ""},
+        {"/usr/share/lintian/overrides/morvik", '-', ""},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.path);
@@ -151,7 +157,7 @@ TEST_F(Package, HoldsTheProgramsTheirSettingsAndTheDesktopFiles) {
 
 TEST_F(Package, HoldsNothingOfTheBuildAndNothingOutsideItsFolders) {
     const std::regex allowed(
-        R"(^/(opt(/morvik(/.*)?)?|usr(/bin(/morvik-[a-z]+)?|/share(/applications(/morvik-rendo\.desktop)?|/icons(/hicolor(/scalable(/apps(/morvik-rendo\.svg)?)?)?)?|/man(/man1(/morvik-export\.1\.gz)?)?)?|/lib(/[a-z0-9_-]+(/firebird(/3\.0(/plugins(/udr(/libmorvik_server_files\.so)?)?)?)?)?)?)?)$)");
+        R"(^/(opt(/morvik(/.*)?)?|usr(/bin(/morvik-[a-z]+)?|/share(/applications(/morvik-rendo\.desktop)?|/icons(/hicolor(/scalable(/apps(/morvik-rendo\.svg)?)?)?)?|/man(/man1(/morvik-(export|rendo|demo)\.1\.gz)?)?|/doc(/morvik(/(copyright|changelog\.gz))?)?|/metainfo(/example\.tolvan\.morvik_rendo\.metainfo\.xml)?|/lintian(/overrides(/morvik)?)?)?|/lib(/[a-z0-9_-]+(/firebird(/3\.0(/plugins(/udr(/libmorvik_server_files\.so)?)?)?)?)?)?)?)$)");
     const std::regex build(R"((^|/)(test_[^/]*|[^/]*\.(a|o|cmake|log)|CMakeFiles|_CPack_Packages)(/|$))");
     const auto files = fileList(deb_);
     ASSERT_FALSE(files.empty());
@@ -221,6 +227,37 @@ TEST_F(Package, InstalledSettingsAreReadByTheProgramsAndTheMenuEntryStartsTheWiz
                                "stand\\-alone", "help"})
         EXPECT_NE(man.find(std::string("\\-\\-") + option), std::string::npos) << option;
     EXPECT_NE(man.find(".SH EXIT STATUS"), std::string::npos);
+    // The engine's lock folder decides whether two programs may share the data: the page names it.
+    EXPECT_NE(man.find(".B FIREBIRD_LOCK"), std::string::npos);
+    for (const char* page : {"morvik-rendo", "morvik-demo"}) {
+        const std::string other =
+            run("gzip -dc " +
+                quoted((dir.path() / "usr/share/man/man1" / (std::string(page) + ".1.gz")).string()));
+        EXPECT_NE(other.find(".SH NAME\n" + std::string(page)), std::string::npos) << page;
+    }
+}
+
+// Asked on a terminal, the wizard answers there: no display is needed and no message box opens.
+TEST_F(Package, TheWizardAnswersHelpAndVersionOnTheTerminal) {
+    morvik::test::TempDir dir;
+    run("dpkg-deb -x " + quoted(deb_.string()) + " " + quoted(dir.str()));
+    const std::string rendo = quoted((dir.path() / "opt/morvik/bin/morvik-rendo").string());
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+    const std::string help = run(noDisplay + rendo + " --help");
+    EXPECT_EQ(help.rfind("usage: morvik-rendo", 0), 0u) << help;
+    EXPECT_NE(help.find("exit status"), std::string::npos);
+    EXPECT_EQ(run(noDisplay + rendo + " --version"), "morvik-rendo " + field(deb_, "Version") + "\n");
+}
+
+// The package follows its ecosystem's conventions: lintian finds no error and no warning (the program
+// folder below /opt is overridden with its reason, see the packaging README).
+TEST_F(Package, LintianFindsNothingToFix) {
+    if (std::system("command -v lintian >/dev/null 2>&1") != 0) GTEST_SKIP() << "lintian is not installed";
+    const std::string out = run("lintian --allow-root " + quoted(deb_.string()) + " 2>&1; true");
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
 }
 
 } // namespace

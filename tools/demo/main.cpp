@@ -162,7 +162,11 @@ int runLedger(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (args.empty()) return usage();
     // The records the installation is built with read the process-wide settings (the product's version
     // list reads the application record), as in the programs.
     struct State {
