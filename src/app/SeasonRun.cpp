@@ -11,6 +11,7 @@
 
 #include "app/ProcessRegistry.h"
 #include "app/WizardCore.h"
+#include "database/fb/FbEnvironment.h"
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
 #include "dataselect/z5DataSentaku.h"
@@ -269,8 +270,8 @@ void applySession(const json& s, TEnvironment& env, TLogonValues& logon) {
     logon.ServerWorkDir = s.at("ServerWorkDir").get<std::string>();
 }
 
-// A season leaves the link settings (Morvik.ini) as they were: none of its files is "the file written
-// last", and no one company is the last one. The exporter saves them when it goes, so the values it
+// A season leaves what the link settings (Morvik.ini) remember as it was: none of its files is "the file
+// written last", and no one company is the last one. The exporter saves them when it goes, so the values it
 // loaded are put back first.
 class LinkSettingsKept {
 public:
@@ -320,6 +321,8 @@ int workerLoop(int fd, const std::string& exePath) {
     if (!session || !session->contains("session")) return 0;
     applySession(session->at("session"), Env(), LogonValues());
 
+    // A stop ends the export through its release; the client library must not close the connections first.
+    FbEnvironment::keepConnectionsOnStopSignals();
     TDM& dm = CreateDM();
     InstallModuleHooks(dm);
     const bool ready = dm.fnAccDefConnected(Env().ServerHost, true) && dm.fnGetSysDef();
@@ -575,7 +578,13 @@ void runDataSets(WorkerPool& pool, TDM& dm, std::vector<TSeasonEntry>& entries,
             // The worker is gone: after its last message, or in the middle of an export.
             w.channel->close();
             WorkerPool::reap(w);
-            if (w.job >= 0) {
+            if (w.job >= 0 && stopping && WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0) {
+                // A worker ends cleanly without an answer only when the stop came before it read the data
+                // set it was given: it never began.
+                const std::size_t index = static_cast<std::size_t>(w.job);
+                finish(index, TSeasonOutcome::NotRun, TDataSetRefusal::None, MsgNotRunStopped, 0);
+                w.job = -1;
+            } else if (w.job >= 0) {
                 const std::size_t index = static_cast<std::size_t>(w.job);
                 std::string message = workerEndText(w);
                 // A mark the worker left on the data set (stand-alone) is its no longer; it is cleared as
@@ -662,6 +671,9 @@ TSeasonSummary RunSeasonExport(const TSeasonOptions& options) {
         const std::optional<std::string> password =
             options.ReadPassword ? options.ReadPassword() : std::nullopt;
         if (!password) return summary;
+        // A stop lets the workers end and the login entry go; the client library must not close the
+        // connections first.
+        FbEnvironment::keepConnectionsOnStopSignals();
         TModuleOfRun module;
         TDM& dm = module.dm();
         InstallModuleHooks(dm);
@@ -693,6 +705,10 @@ TSeasonSummary RunSeasonExport(const TSeasonOptions& options) {
         summary.Code = TResultCode::Failed;
     }
     summary.Interrupted = summary.Interrupted || platform::stopRequested();
+    // Data sets the run listed but never handed out, when it ended early.
+    for (TSeasonEntry& e : summary.Entries)
+        if (e.Outcome == TSeasonOutcome::NotRun && e.Message.empty())
+            e.Message = summary.Interrupted ? MsgNotRunStopped : MsgNotRunNoWorker;
     summary.Seconds = secondsSince(start);
     return summary;
 }

@@ -9,6 +9,7 @@
 // output, or with --json one summary object there.
 #include "app/ExportRun.h"
 #include "app/SeasonRun.h"
+#include "database/fb/FbEnvironment.h"
 #include "database/module/AppState.h"
 #include "database/module/DataCheck.h"
 #include "platform/SpecialFolders.h"
@@ -60,7 +61,7 @@ const char* const kUsage =
     "  --help                  this text\n"
     "\nThe password is never taken from the command line. Without --server or --stand-alone the connection\nkind saved by the last login (the login dialog's choice) is used.\n"
     "\nThe installation is the one of this program's folder (AppInfo.ini beside it) and the MORVIK_*\nvariables of the environment.\n"
-    "\nWith --all the written files are listed on the standard output (or the --json summary is printed\nthere), the data sets not written on the standard error, and a terminal shows a progress line. The\nlink settings (Morvik.ini) stay as they were. SIGINT or SIGTERM ends each running export cleanly,\nreleases its data set and starts no other.\n"
+    "\nWith --all the written files are listed on the standard output (or the --json summary is printed\nthere), the data sets not written on the standard error, and a terminal shows a progress line. The\nfile and company remembered in Morvik.ini stay as they were. SIGINT or SIGTERM ends each running\nexport cleanly, releases its data set and starts no other.\n"
     "\nexit status: 0 file written, 1 stopped (no depreciable asset), 2 failed\n"
     "             with --all: 0 every data set the operator may export was written or held no\n"
     "             depreciable asset, 2 any failed or was not run\n";
@@ -319,7 +320,15 @@ int main(int argc, char** argv) {
     }
 
     std::string file;
-    const TResultCode code = RunBatchExport(options, &file);
+    TResultCode code = TResultCode::Failed;
+    try {
+        // A stop signal ends the run through its release; the client library must not close the
+        // connections before (a season's run does the same in each of its processes).
+        FbEnvironment::keepConnectionsOnStopSignals();
+        code = RunBatchExport(options, &file);
+    } catch (const std::exception& e) {
+        showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
+    }
     AppState::destroy();
     if (code == TResultCode::Created) std::printf("%s\n", file.c_str());
     return static_cast<int>(code);

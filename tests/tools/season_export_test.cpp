@@ -12,6 +12,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "settings/Environment.h"
 
 #include "DemoSuite.h"
@@ -69,6 +70,13 @@ protected:
         return queryText(s().catalogueFile, "SELECT LIST(OPCODE) FROM LOGONUSERLIST");
     }
     std::string linkSettings() const { return readBytes(fs::path(s().dataDir) / "ini" / "Morvik.ini"); }
+    // The link settings as an earlier run left them: a file and a company remembered.
+    std::string rememberSomething() const {
+        const std::string settings = platform::toCp932(
+            "[RENKETUNOUZEI_G]\r\nDATA=\r\nKOMONSAKI=前回の顧問先\r\nEXPORTFILE=/srv/last/rc25.xml\r\n");
+        writeBytes(fs::path(s().dataDir) / "ini" / "Morvik.ini", settings);
+        return settings;
+    }
 
     static std::set<std::string> filesIn(const std::string& dir) {
         std::set<std::string> files;
@@ -108,7 +116,7 @@ TEST_F(SeasonMixedCatalogue, EachDataSetGetsItsOutcomeAndTheOthersAreWrittenAsAS
         b.commit();
     }
     writeBytes(fs::path(busy) / "tlvacc.lck", "host=OTHERPC\npid=4242\n");
-    const std::string settingsBefore = linkSettings();
+    const std::string settingsBefore = rememberSomething();
 
     const std::string out = tmp_.file("season");
     platform::ChildOptions o;
@@ -348,7 +356,7 @@ TEST_F(SeasonStopped, AStopEndsEachRunningExportCleanlyAndReleasesEveryMark) {
     makeLargeDataSets();
     const std::string passwordFile = tmp_.file("password");
     writeBytes(passwordFile, op(10).password + "\n");
-    const std::string settingsBefore = linkSettings();
+    const std::string settingsBefore = rememberSomething();
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
         const std::string out = tmp_.file("season-" + std::to_string(sig));
@@ -407,9 +415,39 @@ TEST_F(SeasonStopped, AStopEndsEachRunningExportCleanlyAndReleasesEveryMark) {
             EXPECT_EQ(status(rowFolder(rec)), "1") << rec;
             EXPECT_TRUE(platform::FileLock::tryAcquire(TDataInfomation::LockFilePath(rowFolder(rec)))) << rec;
         }
-        EXPECT_EQ(logons(), "");
+        EXPECT_EQ(logons(), "") << readBytes(errFile);
     }
     EXPECT_EQ(linkSettings(), settingsBefore);
+}
+
+TEST_F(SeasonStopped, ASingleRunStoppedByASignalStillReleasesItsDataSetAndItsLogin) {
+    makeLargeDataSets();
+    const std::string passwordFile = tmp_.file("password");
+    writeBytes(passwordFile, op(10).password + "\n");
+    // The client library's own reaction to the signal races with the run's release: a few tries.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::string out = tmp_.file("single.xml");
+        const std::string errFile = tmp_.file("single-stderr.txt");
+        const pid_t pid =
+            start({"--data", rowFolder(8), "--out", out, "--operator", "10", "--password-file", passwordFile},
+                  tmp_.file("single-stdout.txt"), errFile);
+        ASSERT_GT(pid, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (status(rowFolder(8)) != "2" && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(status(rowFolder(8)), "2") << readBytes(errFile);
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(wait(pid, 120), 2);
+        const std::string said = readBytes(errFile);
+        EXPECT_NE(said.find("終了の要求を受けたため、処理を中止しました。"), std::string::npos) << said;
+        // The database connections lasted until the run had released what it holds.
+        EXPECT_EQ(said.find("connection shutdown"), std::string::npos) << said;
+        EXPECT_EQ(status(rowFolder(8)), "1");
+        EXPECT_TRUE(platform::FileLock::tryAcquire(TDataInfomation::LockFilePath(rowFolder(8))));
+        ASSERT_EQ(logons(), "");
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 } // namespace
