@@ -321,22 +321,31 @@ int workerLoop(int fd, const std::string& exePath) {
     if (!session || !session->contains("session")) return 0;
     applySession(session->at("session"), Env(), LogonValues());
 
-    // A stop ends the export through its release; the client library must not close the connections first.
-    FbEnvironment::keepConnectionsOnStopSignals();
-    TDM& dm = CreateDM();
-    InstallModuleHooks(dm);
-    const bool ready = dm.fnAccDefConnected(Env().ServerHost, true) && dm.fnGetSysDef();
-    if (ready) dm.LoadEraList();
+    bool ready = false;
+    try {
+        // A stop ends the export through its release; the client library must not close the connections
+        // first.
+        FbEnvironment::keepConnectionsOnStopSignals();
+        TDM& dm = CreateDM();
+        InstallModuleHooks(dm);
+        ready = dm.fnAccDefConnected(Env().ServerHost, true) && dm.fnGetSysDef();
+        if (ready) dm.LoadEraList();
+    } catch (...) {
+        showMessage(MsgKind::Error, ExceptionText(std::current_exception()) + "\r", MsgButtons::Ok);
+        ready = false;
+    }
     channel.send({{"ready", ready}, {"message", kept.take()}});
     while (ready) {
         const std::optional<json> message = channel.receive();
         if (!message || !message->contains("job")) break;
-        if (!channel.send({{"done", runJob(dm, exePath, message->at("job"), kept)}})) break;
+        if (!channel.send({{"done", runJob(DM(), exePath, message->at("job"), kept)}})) break;
         if (platform::stopRequested()) break;
     }
-    dm.IBDatabaseDAT.closeQuietly();
-    dm.IBDatabaseDEF.closeQuietly();
-    FreeDM();
+    if (DMExists()) {
+        DM().IBDatabaseDAT.closeQuietly();
+        DM().IBDatabaseDEF.closeQuietly();
+        FreeDM();
+    }
     return 0;
 }
 

@@ -19,11 +19,9 @@ TDataSetRefusal CatalogueRefusal(const TDataListRec& row, const TDataSetUser& us
     if (row.DATATYPE != 1 && row.DATATYPE != 3) return TDataSetRefusal::Kind;
     if (row.VER_MAJOR != user.SupportedMajorVersion) return TDataSetRefusal::Version;
     if (row.DATA_STATUS == 1) return TDataSetRefusal::Damaged;
-    // Stand-alone: shared data is worked on in a received copy only; a member lives in its parent's copy.
-    if (user.ConnectMode == 0) {
-        const TDataListRec& holder = parent ? *parent : row;
-        if (holder.NETDRIVE == 1 && holder.KYOYULOCK != 1) return TDataSetRefusal::NotReceived;
-    }
+    // Shared data is worked on in a received copy only; a member lives in its parent's copy.
+    const TDataListRec& holder = parent ? *parent : row;
+    if (holder.NETDRIVE == 1 && holder.KYOYULOCK != 1) return TDataSetRefusal::NotReceived;
     // The lock column keeps the operator's number within the group.
     const int groupBase = user.CatalogueGroupId * 10000;
     const int own = groupBase > 0 ? user.OperatorCode % groupBase : user.OperatorCode;

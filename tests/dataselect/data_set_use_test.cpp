@@ -66,12 +66,12 @@ TEST(CatalogueRefusal, TellsWhatTheRowItselfShows) {
              r.KYOYULOCK = 1;
          },
          0, TDataSetRefusal::None},
-        {"client mode has no received copies",
+        {"client mode: shared data stored on the server",
          [](TDataListRec& r) {
              r.NETDRIVE = 1;
              r.KYOYULOCK = 0;
          },
-         1, TDataSetRefusal::None},
+         1, TDataSetRefusal::NotReceived},
         {"client mode: locked by another", [](TDataListRec& r) { r.DATALOCK = 30; }, 1,
          TDataSetRefusal::Locked},
         // The kind decides before the version: the operator should hear the reason that cannot change.
