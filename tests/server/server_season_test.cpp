@@ -50,8 +50,8 @@ TEST_F(ServerSeason, EveryDataSetOnTheServerIsExportedAsASingleRunExportsIt) {
     o.timeoutMs = 300000;
     const platform::ChildResult r =
         platform::runChild(summary_.binDir + "/morvik-export",
-                           {"--all", "--server", test::ServerHostName, "--out-dir", out, "--jobs", "2", "--json",
-                            "--operator", "20", "--password-file", passwordFile},
+                           {"--all", "--server", test::ServerHostName, "--out-dir", out, "--jobs", "2",
+                            "--json", "--operator", "20", "--password-file", passwordFile},
                            o);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const nlohmann::json summary = nlohmann::json::parse(r.output.substr(r.output.find('{')), nullptr, false);
@@ -72,7 +72,8 @@ TEST_F(ServerSeason, EveryDataSetOnTheServerIsExportedAsASingleRunExportsIt) {
         EXPECT_TRUE(outcome == "written" || outcome == "skipped") << d.dump();
     }
     EXPECT_GE(summary.at("counts").at("written").get<int>(), 3);
-    EXPECT_EQ(test::queryText(test::remote(server_.catalogueFile), "SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
+    EXPECT_EQ(test::queryText(test::remote(server_.catalogueFile), "SELECT COUNT(*) FROM LOGONUSERLIST"),
+              "0");
 }
 
 } // namespace
