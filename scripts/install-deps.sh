@@ -14,7 +14,7 @@ fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
-  libxml2-dev \
+  libxml2-dev nlohmann-json3-dev \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common \
   firebird3.0-server procps \
   qt6-base-dev libgl-dev \

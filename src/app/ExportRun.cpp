@@ -46,23 +46,6 @@ std::string absolutePath(const std::string& path) {
     return platform::excludeTrailingDelimiter(p.lexically_normal().string());
 }
 
-// The database module of the run: the one the process already has, or one made for the run and freed
-// with it.
-class ModuleOfRun {
-public:
-    ModuleOfRun() : own_(!DMExists()), dm_(CreateDM()) {}
-    ~ModuleOfRun() {
-        if (own_) FreeDM();
-    }
-    ModuleOfRun(const ModuleOfRun&) = delete;
-    ModuleOfRun& operator=(const ModuleOfRun&) = delete;
-    TDM& dm() { return dm_; }
-
-private:
-    bool own_;
-    TDM& dm_;
-};
-
 // Releases the connected company data, marked free, however the run ends.
 class CompanyDataHold {
 public:
@@ -74,27 +57,6 @@ public:
 private:
     TDM& dm_;
     std::string folder_;
-};
-
-// Removes the operator's login entry at the end of the run (the system catalogue reconnected when needed)
-// and disconnects the catalogue. Armed only by a login this run made, so that an entry of another program
-// is never removed.
-class LoginHold {
-public:
-    explicit LoginHold(TDM& dm) : dm_(dm) {}
-    ~LoginHold() {
-        if (!armed_) return;
-        if (dm_.IBDatabaseDEF.connected() || dm_.fnAccDefConnected(Env().ServerHost, true))
-            dm_.DeleteLogonInfo();
-        dm_.IBDatabaseDEF.closeQuietly();
-    }
-    LoginHold(const LoginHold&) = delete;
-    LoginHold& operator=(const LoginHold&) = delete;
-    void arm() { armed_ = true; }
-
-private:
-    TDM& dm_;
-    bool armed_ = false;
 };
 
 // The exporter's remembered target (Morvik.ini EXPORTFILE, saved when the exporter goes) is put back as it
@@ -118,7 +80,20 @@ private:
 
 } // namespace
 
-bool DataSetStatusAccepted(TDM& dm, const std::string& folder) {
+TModuleOfRun::TModuleOfRun() : own_(!DMExists()), dm_(CreateDM()) {}
+
+TModuleOfRun::~TModuleOfRun() {
+    if (own_) FreeDM();
+}
+
+TLoginHold::~TLoginHold() {
+    if (!armed_) return;
+    if (dm_.IBDatabaseDEF.connected() || dm_.fnAccDefConnected(Env().ServerHost, true)) dm_.DeleteLogonInfo();
+    dm_.IBDatabaseDEF.closeQuietly();
+}
+
+bool DataSetStatusAccepted(TDM& dm, const std::string& folder, int* refusedStatus) {
+    if (refusedStatus) *refusedStatus = 0;
     std::unique_ptr<TDataInfomation> info = dm.NewDataInfomation();
     // Client mode: the server and the catalogue know who has the data, and several may read it at once.
     if (!info->UsesInformationFile()) return true;
@@ -130,6 +105,7 @@ bool DataSetStatusAccepted(TDM& dm, const std::string& folder) {
     // Status 0: the database could not be connected, which was reported already.
     if (rec.Status == 1) return true;
     if (rec.Status == 0) return false;
+    if (refusedStatus) *refusedStatus = rec.Status;
     std::string text =
         "このデータは、" + TDataSentakuListCtl::StatusText(rec.Status) + "のため処理が行えません。";
     if (rec.Status == 2)
@@ -324,26 +300,86 @@ void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts) 
     exporter.FKimatu = facts.Kimatu;
 }
 
+bool PrepareBatchInstallation(const std::string& exePath) {
+    // The installation: AppInfo.ini beside the program, then the environment, as the wizard starts.
+    const int appInfo = ReadAppInfo(exePath, AppInfo());
+    if (appInfo != 1) {
+        showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
+        return false;
+    }
+    // Checked before the environment and the exporter create folders and files from these values.
+    if (const std::string problem = AppInfoValueProblem(AppInfo()); !problem.empty()) {
+        showMessage(MsgKind::Error, appInfoValueMessage(problem), MsgButtons::Ok);
+        return false;
+    }
+    applyAppInfo(AppInfo());
+    try {
+        BuildEnvironment(exePath);
+    } catch (const EEnvironmentError& e) {
+        showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool BatchLogin(TDM& dm, TLoginHold& login, int kind, const std::string& operatorCode,
+                const std::string& password, const std::string& serverHost) {
+    // The operator logs in as at the wizard's start, then the operator's settings and the era list.
+    if (LogonRun(kind, operatorCode, password, serverHost) != TLogonResult::LoggedIn) return false;
+    login.arm();
+    platform::throwIfStopRequested();
+    if (!dm.fnGetSysDef()) return false;
+    dm.LoadEraList();
+    return true;
+}
+
+TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const std::string& folder,
+                           const std::function<void()>& beforeFinish,
+                           const std::function<void()>& afterFinish) {
+    TDataSetRoad road;
+    // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
+    Env().DataPath = folder;
+    // Before anything is opened, the data set's status as the data selection checks it: in stand-alone
+    // mode only a free data set is used.
+    if (!DataSetStatusAccepted(dm, folder, &road.RefusedStatus)) return road;
+    platform::throwIfStopRequested();
+    const unsigned long errorsAtOpen = DbErrorCount();
+    if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return road;
+    CompanyDataHold hold(dm, folder);
+    std::string dataVersion;
+    road.Opened = CheckOpenedData(dm, exporter.FMinVersion, dataVersion);
+    // The wizard's selection lists corporations only (kinds 1 and 3); a folder named here is held to it.
+    if (road.Opened == TOpenDataResult::Opened && AccInf().DATATYPE != 1 && AccInf().DATATYPE != 3)
+        road.Opened = TOpenDataResult::KindUnsupported;
+    if (road.Opened == TOpenDataResult::InfoUnreadable) return road;
+    if (road.Opened != TOpenDataResult::Opened) {
+        showMessage(MsgKind::Error, OpenDataRefusal(road.Opened, exporter.FMinVersion, dataVersion),
+                    MsgButtons::Ok);
+        return road;
+    }
+    SetSelectedData(exporter, SelectedDataFactsOf(AccInf()));
+    // An error reported while the data set was opened and checked fails the run, as one while the file
+    // is made does.
+    if (DbErrorCount() != errorsAtOpen) {
+        CheckDataAfterDatabaseError();
+        return road;
+    }
+
+    platform::throwIfStopRequested();
+    AccQueryFb query(dm);
+    exporter.SetCompanyQuery(&query);
+    if (beforeFinish) beforeFinish();
+    const TFinishResult result = FinishExport(exporter, false);
+    if (afterFinish) afterFinish();
+    exporter.SetCompanyQuery(nullptr);
+    if (result.Error) showMessage(MsgKind::Error, ExceptionText(result.Error) + "\r", MsgButtons::Ok);
+    road.Code = result.ResultCode;
+    return road;
+}
+
 TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile) {
     try {
-        // The installation: AppInfo.ini beside the program, then the environment, as the wizard starts.
-        const int appInfo = ReadAppInfo(options.ExePath, AppInfo());
-        if (appInfo != 1) {
-            showMessage(MsgKind::Error, appInfoResultMessage(appInfo), MsgButtons::Ok);
-            return TResultCode::Failed;
-        }
-        // Checked before the environment and the exporter create folders and files from these values.
-        if (const std::string problem = AppInfoValueProblem(AppInfo()); !problem.empty()) {
-            showMessage(MsgKind::Error, appInfoValueMessage(problem), MsgButtons::Ok);
-            return TResultCode::Failed;
-        }
-        applyAppInfo(AppInfo());
-        try {
-            BuildEnvironment(options.ExePath);
-        } catch (const EEnvironmentError& e) {
-            showMessage(MsgKind::Error, e.what(), MsgButtons::Ok);
-            return TResultCode::Failed;
-        }
+        if (!PrepareBatchInstallation(options.ExePath)) return TResultCode::Failed;
 
         // In client mode the folder is the server's: only the server can tell whether it is there.
         const int kind = options.ConnectKind >= 0 ? options.ConnectKind : ReadConnectKind();
@@ -376,59 +412,19 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         }
         if (writtenFile) *writtenFile = exporter.FExportFile;
 
-        ModuleOfRun module;
+        TModuleOfRun module;
         TDM& dm = module.dm();
         InstallModuleHooks(dm);
         Env().AppTitleText = MainTitleText;
 
-        // The operator logs in as at the wizard's start, then the operator's settings and the era list.
-        LoginHold login(dm);
-        if (LogonRun(kind, options.OperatorCode, options.Password, options.ServerHost) !=
-            TLogonResult::LoggedIn)
+        TLoginHold login(dm);
+        if (!BatchLogin(dm, login, kind, options.OperatorCode, options.Password, options.ServerHost))
             return TResultCode::Failed;
-        login.arm();
-        platform::throwIfStopRequested();
-        if (!dm.fnGetSysDef()) return TResultCode::Failed;
-        dm.LoadEraList();
 
-        // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
-        Env().DataPath = folder;
-        // Before anything is opened, the data set's status as the data selection checks it: in stand-alone
-        // mode only a free data set is used.
-        if (!DataSetStatusAccepted(dm, folder)) return TResultCode::Failed;
-        platform::throwIfStopRequested();
-        const unsigned long errorsAtOpen = DbErrorCount();
-        if (!dm.fnAccDatConnected(Env().ServerHost, folder, true)) return TResultCode::Failed;
-        CompanyDataHold hold(dm, folder);
-        std::string dataVersion;
-        TOpenDataResult opened = CheckOpenedData(dm, exporter.FMinVersion, dataVersion);
-        // The wizard's selection lists corporations only (kinds 1 and 3); a folder named here is held to it.
-        if (opened == TOpenDataResult::Opened && AccInf().DATATYPE != 1 && AccInf().DATATYPE != 3)
-            opened = TOpenDataResult::KindUnsupported;
-        if (opened == TOpenDataResult::InfoUnreadable) return TResultCode::Failed;
-        if (opened != TOpenDataResult::Opened) {
-            showMessage(MsgKind::Error, OpenDataRefusal(opened, exporter.FMinVersion, dataVersion),
-                        MsgButtons::Ok);
-            return TResultCode::Failed;
-        }
-        SetSelectedData(exporter, SelectedDataFactsOf(AccInf()));
-        // An error reported while the data set was opened and checked fails the run, as one while the file
-        // is made does.
-        if (DbErrorCount() != errorsAtOpen) {
-            CheckDataAfterDatabaseError();
-            return TResultCode::Failed;
-        }
-
-        platform::throwIfStopRequested();
-        AccQueryFb query(dm);
-        exporter.SetCompanyQuery(&query);
-        if (options.BeforeFinish) options.BeforeFinish();
-        const TFinishResult result = FinishExport(exporter, false);
-        if (options.AfterFinish) options.AfterFinish();
-        exporter.SetCompanyQuery(nullptr);
-        if (result.Error) showMessage(MsgKind::Error, ExceptionText(result.Error) + "\r", MsgButtons::Ok);
-        if (result.ResultCode == TResultCode::Created) remembered.keepNew();
-        return result.ResultCode;
+        const TDataSetRoad road =
+            ExportDataSet(dm, exporter, folder, options.BeforeFinish, options.AfterFinish);
+        if (road.Code == TResultCode::Created) remembered.keepNew();
+        return road.Code;
     } catch (...) {
         showMessage(MsgKind::Error, ExceptionText(std::current_exception()) + "\r", MsgButtons::Ok);
         return TResultCode::Failed;

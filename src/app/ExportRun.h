@@ -20,6 +20,7 @@ namespace morvik {
 
 class ProgressDialog;
 class TComDataExport;
+class THojinZeiGenkaDataExport;
 class TDM;
 struct TACCINF;
 
@@ -59,8 +60,9 @@ TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress = nu
 
 // The data selection's status check of a data set before it is opened: in stand-alone mode only a free
 // data set (status 1) is accepted; a stale mark of this computer is cleared first (reported); any other
-// status is refused with the status form ("選択データの状態") naming the holder. Client mode accepts.
-bool DataSetStatusAccepted(TDM& dm, const std::string& folder);
+// status is refused with the status form ("選択データの状態") naming the holder, and given in
+// `refusedStatus` (0 when the data set was accepted or could not be read). Client mode accepts.
+bool DataSetStatusAccepted(TDM& dm, const std::string& folder, int* refusedStatus = nullptr);
 
 // After a run failed on a database error: the selected data set (DataPath) is checked as the data check
 // does (the operator's setting decides), which marks it damaged when it is.
@@ -146,6 +148,69 @@ struct TBatchExportOptions {
     std::function<void()> BeforeFinish;
     std::function<void()> AfterFinish;
 };
+
+// The database module of a batch run: the one the process already has, or one made for the run and freed
+// with it.
+class TModuleOfRun {
+public:
+    TModuleOfRun();
+    ~TModuleOfRun();
+    TModuleOfRun(const TModuleOfRun&) = delete;
+    TModuleOfRun& operator=(const TModuleOfRun&) = delete;
+    TDM& dm() { return dm_; }
+
+private:
+    bool own_;
+    TDM& dm_;
+};
+
+// Removes the operator's login entry at the end of a batch run (the system catalogue reconnected when
+// needed) and disconnects the catalogue. Armed only by a login the run made, so that an entry of another
+// program is never removed.
+class TLoginHold {
+public:
+    explicit TLoginHold(TDM& dm) : dm_(dm) {}
+    ~TLoginHold();
+    TLoginHold(const TLoginHold&) = delete;
+    TLoginHold& operator=(const TLoginHold&) = delete;
+    void arm() { armed_ = true; }
+
+private:
+    TDM& dm_;
+    bool armed_ = false;
+};
+
+// The installation of a batch run, as the wizard starts: AppInfo.ini beside the program at `exePath` with
+// its checks, then the environment. A failure is shown; false then.
+bool PrepareBatchInstallation(const std::string& exePath);
+
+// The login of a batch run, as at the wizard's start: the operator logs in with connection kind `kind`
+// (0 stand-alone, 1 client; `serverHost` replaces the host of the [SERVER] section), `login` is armed, then
+// the operator's settings and the era list are read. False when a step failed (shown); a stop request is
+// raised.
+bool BatchLogin(TDM& dm, TLoginHold& login, int kind, const std::string& operatorCode,
+                const std::string& password, const std::string& serverHost);
+
+// How the road of one data set ended.
+struct TDataSetRoad {
+    TResultCode Code = TResultCode::Failed;
+    // The status that refused the data set before it was opened (the status file's value: 2 in use,
+    // 3 locked, 4 to 9 another operation, 10 damaged); 0 when none did.
+    int RefusedStatus = 0;
+    // The checks after connecting: Opened, or why the data set was refused; InfoUnreadable until the data
+    // set was connected and read.
+    TOpenDataResult Opened = TOpenDataResult::InfoUnreadable;
+};
+
+// The road of one data set once the operator is logged in with the settings and era list read, shared by
+// every batch run: the data set (DataPath := `folder`) checked by its status, connected and marked in use,
+// checked (company information, the operator's right, version, kind), written to exporter.FExportFile by
+// Finish, and marked free however the road ends. Every message goes through the dialog seam; an exception
+// (a stop request among them) passes to the caller once the data set is released. `beforeFinish` and
+// `afterFinish`, when given, run just around Finish.
+TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const std::string& folder,
+                           const std::function<void()>& beforeFinish = {},
+                           const std::function<void()>& afterFinish = {});
 
 // The batch entry's run; returns TResultCode::Created, TResultCode::Stopped or TResultCode::Failed. The
 // operator logs in with the connection kind of the options (by default the one saved in the local settings

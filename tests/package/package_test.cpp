@@ -224,7 +224,7 @@ TEST_F(Package, InstalledSettingsAreReadByTheProgramsAndTheMenuEntryStartsTheWiz
     const std::string man =
         run("gzip -dc " + quoted((dir.path() / "usr/share/man/man1/morvik-export.1.gz").string()));
     for (const char* option : {"data", "out", "operator", "password\\-file", "password\\-stdin", "server",
-                               "stand\\-alone", "help"})
+                               "stand\\-alone", "help", "all", "out\\-dir", "jobs", "json"})
         EXPECT_NE(man.find(std::string("\\-\\-") + option), std::string::npos) << option;
     EXPECT_NE(man.find(".SH EXIT STATUS"), std::string::npos);
     // The engine's lock folder decides whether two programs may share the data: the page names it.

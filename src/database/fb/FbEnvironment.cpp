@@ -2,6 +2,8 @@
 
 #include "database/fb/DbError.h"
 
+#include <ibase.h>
+
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -273,6 +275,17 @@ void FbEnvironment::ensure() {
         throw EDatabaseError(problem, 0, 0);
     useUtf8CharacterType();
     done = true;
+}
+
+void FbEnvironment::keepConnectionsOnStopSignals() {
+    ensure();
+    // A shutdown the library starts for a signal is asked for confirmation first; it is declined.
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(
+        status, [](const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; },
+        fb_shut_confirmation, nullptr);
+    if (status[0] == 1 && status[1] != 0)
+        throw EDatabaseError("The client library does not take the shutdown confirmation", status[1], 0);
 }
 
 } // namespace morvik

@@ -35,6 +35,12 @@ public:
     // is kept with the owner's other settings. Raises EDatabaseError on failure.
     static void prepareRoot(const std::string& root, const std::string& home);
 
+    // For a program that handles SIGINT and SIGTERM itself and ends its run through its own failure path:
+    // the client library shuts every attachment of the process down the moment such a signal arrives, so
+    // the run could no longer release what it holds (a data set's mark, the login entry) in the database.
+    // After this call the library leaves the attachments to the program. Prepares the root first (ensure()).
+    static void keepConnectionsOnStopSignals();
+
     // The engine's lock folder: FIREBIRD_LOCK, or the engine's default /tmp/firebird. Every process that
     // opens one database file must use the same folder, so the users of one installation share it through
     // their group (a set-group-id folder of mode 2770; its lock files are made 0660).
