@@ -2,7 +2,6 @@
 
 #include "app/ProcessRegistry.h"
 #include "app/Startup.h"
-#include "app/WizardCore.h"
 #include "database/errors/ErrorLog.h"
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
@@ -325,7 +324,11 @@ bool PrepareBatchInstallation(const std::string& exePath) {
 bool BatchLogin(TDM& dm, TLoginHold& login, int kind, const std::string& operatorCode,
                 const std::string& password, const std::string& serverHost) {
     // The operator logs in as at the wizard's start, then the operator's settings and the era list.
-    if (LogonRun(kind, operatorCode, password, serverHost) != TLogonResult::LoggedIn) return false;
+    if (LogonRun({.Kind = ConnectModeOf(kind),
+                  .OperatorCode = operatorCode,
+                  .Password = password,
+                  .ServerHost = serverHost}) != TLogonResult::LoggedIn)
+        return false;
     login.arm();
     platform::throwIfStopRequested();
     if (!dm.fnGetSysDef()) return false;

@@ -90,7 +90,8 @@ std::vector<std::string> SplitParamLines(const std::string& text) {
     return lines;
 }
 
-int LaunchProcess(const std::string& processName, int modal, const std::string& params) {
+int LaunchProcess(const std::string& processName, int modal, const std::string& params,
+                  std::vector<std::string>* answer) {
     if (processName.empty()) return -1;
     if (launching || dialogs().busyCursor()) return -1;
 
@@ -108,6 +109,7 @@ int LaunchProcess(const std::string& processName, int modal, const std::string& 
     form->SetParams(lines);
     guard.restoreCursor();
     const int result = form->Execute(modal == 1);
+    if (answer && modal == 1) *answer = form->Answer();
     // A modeless form that showed lives on and frees itself when it closes.
     if (modal != 1 && result == 1) (void)instance.release();
     return result;
@@ -134,7 +136,7 @@ void RemoveFrameworkHooks() {
 void InstallModuleHooks(TDM& dm) {
     dm.LaunchProcess = [](const std::string& name, int mode, const std::string& params) {
         const TProcessLaunchHook& launch = appState().hooks.ProcessLaunch;
-        return launch ? launch(name, mode, params) : -1;
+        return launch ? launch(name, mode, params, nullptr) : -1;
     };
     InstallCatalogueRefresh(dm, [] { return SysDef().ServerDataPlace(); });
 }

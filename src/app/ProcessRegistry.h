@@ -31,6 +31,9 @@ public:
     virtual int Execute(bool modal) = 0;
     // The parameter lines, each "name=value".
     virtual void SetParams(const std::vector<std::string>& lines) = 0;
+    // What a modal run hands back to its caller, as lines "name=value" (the data selection: the chosen
+    // folder). Read after Execute; none by default.
+    virtual std::vector<std::string> Answer() const { return {}; }
 };
 
 // A registered form class: its identity and how an instance is made.
@@ -70,8 +73,10 @@ std::vector<std::string> SplitParamLines(const std::string& text);
 // The host's launcher, installed as ProcessLaunchHook: -1 for an empty name, or while another launch is in
 // progress (the hourglass is up), or when the name is not registered or its class lacks IProcessForm (that
 // error is shown); otherwise SetParams with the parameter lines plus "FormStyle=2" (modal 1) or
-// "FormStyle=0" (modal 0) and the result of Execute(modal = 1).
-int LaunchProcess(const std::string& processName, int modal, const std::string& params);
+// "FormStyle=0" (modal 0) and the result of Execute(modal = 1). After a modal run the form's Answer goes to
+// `answer` when it is given.
+int LaunchProcess(const std::string& processName, int modal, const std::string& params,
+                  std::vector<std::string>* answer = nullptr);
 
 // Commands callers send to MenuCallbackHook.
 inline constexpr int MenuOpenProcessCount = 10; // processes open besides the menu

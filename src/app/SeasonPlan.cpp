@@ -25,10 +25,10 @@ bool PlanSeason(TDataSentakuListCtl& ctl, const TDataSetUser& user, const std::s
     }
 
     std::vector<TExportNameFacts> names;
-    ctl.ConnectMode = user.ConnectMode;
+    ctl.ConnectMode = ConnectModeOf(user.ConnectMode);
     for (const int place : places) {
         ctl.SetDataPlace(place);
-        if (!ctl.Execute(0, 1, {}, false)) return false;
+        if (!ctl.Execute(0, TSortKind::Number, {}, false)) return false;
         char prefix[16] = "";
         if (ctl.DataPlaceRec > 0) std::snprintf(prefix, sizeof prefix, "P%.2d-", ctl.DataPlaceRec);
         auto add = [&](const TDataListRec& row, const TDataListRec* parent) {

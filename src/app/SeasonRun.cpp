@@ -10,7 +10,7 @@
 #include "app/SeasonRun.h"
 
 #include "app/ProcessRegistry.h"
-#include "app/WizardCore.h"
+#include "app/Startup.h"
 #include "database/fb/FbEnvironment.h"
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"

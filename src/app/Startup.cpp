@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include "export/ComDataExp.h"
+#include "settings/AppInfo.h"
+
 #include "platform/NamedMutex.h"
 #include "settings/AppUtil.h"
 
@@ -74,6 +77,19 @@ std::unique_ptr<platform::NamedMutex> createInstanceMutex() {
     auto m = std::make_unique<platform::NamedMutex>(MutexRendo);
     if (!m->held()) return nullptr;
     return m;
+}
+
+std::string VersionMismatchMessage(const std::string& productTitle, const std::string& minVersion) {
+    return "このアプリケーションはインストールされている「" + productTitle +
+           "」のバージョンに対応していません。" + "\r" + "バージョン:" + minVersion +
+           "以降をインストールしてください。" + "\r" + "\r" + "アプリケーションを強制終了します。";
+}
+
+std::string InstalledProductProblem(const TComDataExport& exporter, const TAppInfoRec& appInfo) {
+    if (exporter.FProductName.empty()) return MsgStartInfoFailed;
+    if (!CompareVersions(exporter.FProgramVer, exporter.FMinVersion))
+        return VersionMismatchMessage(appInfo.AppTitle, exporter.FMinVersion);
+    return {};
 }
 
 } // namespace morvik

@@ -1,6 +1,7 @@
 #pragma once
-// Program entry rules that need no window: the single-instance names, the launch argument and the start-up
-// failure texts. The entries (GUI and batch) show the texts and stop.
+// Program entry rules that need no window: the single-instance names, the launch argument, the start-up
+// failure texts and the checks both entries make before they start (the installed accounting product). The
+// entries (GUI and batch) show the texts and stop.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,9 @@ class NamedMutex;
 }
 
 namespace morvik {
+
+class TComDataExport;
+struct TAppInfoRec;
 
 // Names of the single-instance mutexes.
 inline constexpr const char* MutexBrevant = "SORVANE000";
@@ -71,5 +75,14 @@ LaunchParse parseLaunchArguments(const std::vector<std::string>& args, TLaunchAr
 
 // The start-up text for a ReadAppInfo result (0, -1, below -1); empty for 1.
 std::string appInfoResultMessage(int result);
+
+inline constexpr const char* MsgStartInfoFailed =
+    "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+// The version message of the start-up: the product's title and the minimum version.
+std::string VersionMismatchMessage(const std::string& productTitle, const std::string& minVersion);
+// The start-up's check of the installed accounting product (its registry entry): the message that stops
+// the run (MsgStartInfoFailed, or the version message when the installed version is below the exporter's
+// minimum or missing), empty when the product may be linked. The wizard and the batch entry both make it.
+std::string InstalledProductProblem(const TComDataExport& exporter, const TAppInfoRec& appInfo);
 
 } // namespace morvik

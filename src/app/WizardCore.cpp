@@ -8,7 +8,7 @@
 #include "database/records/AccInfo.h"
 #include "database/records/Gengo.h"
 #include "database/records/SysRegSettings.h"
-#include "dataselect/z5DataSentaku.h"
+#include "dataselect/DataSelect.h"
 #include "depreciation/AccQueryFb.h"
 #include "depreciation/hj19.h"
 #include "export/ExportTarget.h"
@@ -64,19 +64,6 @@ bool offerReselect(const std::string& reason) {
 }
 
 } // namespace
-
-std::string VersionMismatchMessage(const std::string& productTitle, const std::string& minVersion) {
-    return "このアプリケーションはインストールされている「" + productTitle +
-           "」のバージョンに対応していません。" + "\r" + "バージョン:" + minVersion +
-           "以降をインストールしてください。" + "\r" + "\r" + "アプリケーションを強制終了します。";
-}
-
-std::string InstalledProductProblem(const TComDataExport& exporter, const TAppInfoRec& appInfo) {
-    if (exporter.FProductName.empty()) return MsgStartInfoFailed;
-    if (!CompareVersions(exporter.FProgramVer, exporter.FMinVersion))
-        return VersionMismatchMessage(appInfo.AppTitle, exporter.FMinVersion);
-    return {};
-}
 
 std::string SystemDriveMessage(const std::string& systemDrive) {
     return format1("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", systemDrive) + "\r" +
@@ -215,7 +202,7 @@ bool TLinkWizard::LeavePage2() {
         return false;
     }
     SetSelectedData(*FExporter, SelectedDataFactsOf(AccInf()));
-    if (FLaunched) BuildSummary({});
+    if (FLaunched) BuildSummary();
     return true;
 }
 
@@ -241,7 +228,8 @@ bool TLinkWizard::LeavePage4(const std::string& edit4a) {
         showMessage(MsgKind::Warning, why + "\r", MsgButtons::Ok);
         return false;
     }
-    BuildSummary(edit4a);
+    FExporter->FExportFile = ResolveExportFile(edit4a);
+    BuildSummary();
     return true;
 }
 
@@ -256,7 +244,7 @@ std::string TLinkWizard::DateText(platform::SerialDate date) const {
     return morvik::DateText(date, eraMode(), EraList());
 }
 
-std::vector<std::string> TLinkWizard::BuildSummary(const std::string& edit4a) {
+std::vector<std::string> TLinkWizard::BuildSummary() {
     std::vector<std::string> lines;
     lines.push_back("【連動元情報】");
     lines.push_back(" 会社名        : " + FExporter->FKomonsakiName);
@@ -267,7 +255,6 @@ std::vector<std::string> TLinkWizard::BuildSummary(const std::string& edit4a) {
     lines.push_back(" 会計期間      : " + DateText(FExporter->FKishu) + " ～ " +
                     DateText(FExporter->FKimatu));
     if (!FLaunched) {
-        FExporter->FExportFile = ResolveExportFile(edit4a);
         lines.push_back("");
         lines.push_back("【中間ﾌｧｲﾙ】");
         lines.push_back(" " + FExporter->FExportFile);
@@ -299,9 +286,9 @@ std::vector<std::pair<std::string, std::string>> TLinkWizard::DataInfoRowsOfComp
 int TLinkWizard::SelectDataButton() {
     TEnvironment& env = ctx_.env;
     if (FCompanyDbOpen) {
-        DM().AccDatRelease(env.DataPath, true, false);
+        DM().AccDatRelease(FCompanyDbFolder, true, false);
         FCompanyDbOpen = false;
-        KyoyuDataSend();
+        KyoyuDataSend(env.DataPath);
     }
     const int result = DataSentaku(3, true);
     if (result == 1) rows_ = DataInfoRowsOfCompany();
@@ -309,68 +296,80 @@ int TLinkWizard::SelectDataButton() {
     return result;
 }
 
+int TLinkWizard::openSelectionDialog(int processingType, std::string& folder) {
+    const TProcessLaunchHook& launch = appState().hooks.ProcessLaunch;
+    std::vector<std::string> answer;
+    const int result =
+        launch ? launch(ProcessDataSenkaku, 1, DataSentakuParams(processingType), &answer) : -1;
+    if (result != 1) return result;
+    const TDataSentakuChoice choice = ParseDataSentakuAnswer(answer);
+    // A dialog that ended with OK but named no folder chose nothing.
+    if (choice.Path.empty()) return 2;
+    folder = choice.Path;
+    return 1;
+}
+
 int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
     TEnvironment& env = ctx_.env;
-    if (env.DataPath.empty()) openDialog = true;
-    DataVersionText.clear();
+    // DataPath names the data set in force; it changes only once the selection ends: to the data set that
+    // connected and passed its checks, or to none when the user gives up.
     FPrevDataPath = env.DataPath;
-    bool firstPass = true;
+    if (FPrevDataPath.empty()) openDialog = true;
+    DataVersionText.clear();
+    auto noData = [&env] {
+        env.DataPath.clear();
+        return 0;
+    };
+    std::string folder = FPrevDataPath; // the data set this pass works on
     int result = 0;
     for (;;) {
         int answer = 1;
         if (openDialog) {
-            const TProcessLaunchHook& launch = appState().hooks.ProcessLaunch;
-            answer = launch ? launch(ProcessDataSentaku, 1, DataSentakuParams(processingType)) : -1;
+            answer = openSelectionDialog(processingType, folder);
         } else {
             // The first pass works on the data set in force without opening the dialog.
             openDialog = true;
         }
-        if (answer == 1) {
-            result = 1;
-        } else {
-            result = 0;
-            if (!firstPass) env.DataPath = FPrevDataPath;
-        }
-        firstPass = false;
-        if (TrimWhite(env.DataPath).empty()) return result;
+        result = answer == 1 ? 1 : 0;
+        // A cancelled dialog goes back to the data set in force before the selection.
+        if (answer != 1) folder = FPrevDataPath;
+        if (TrimWhite(folder).empty()) return result;
 
         {
             std::string sharePath;
             int kyoyuLock = 0, netDrive = 0;
-            if (!dataListCtl().ConvLocalPathToSharePath(env.DataPath, sharePath, kyoyuLock, netDrive)) {
+            if (!dataListCtl().ConvLocalPathToSharePath(folder, sharePath, kyoyuLock, netDrive)) {
                 if (showMessage(
                         MsgKind::Confirmation,
                         "共有データパスの変換に失敗しました。\rデータ選択画面を開き、選択しなおしますか？\r",
-                        MsgButtons::OkCancel) != MsgResult::Ok) {
-                    env.DataPath.clear();
-                    return 0;
-                }
-                env.DataPath = FPrevDataPath;
+                        MsgButtons::OkCancel) != MsgResult::Ok)
+                    return noData();
+                folder = FPrevDataPath;
                 continue;
             }
-            if (KyoyuDataReceive(SysDef().Options.AutoSharedData()) != 1) {
-                env.DataPath = FPrevDataPath;
+            if (KyoyuDataReceive(folder, SysDef().Options.AutoSharedData()) != 1) {
+                folder = FPrevDataPath;
                 continue;
             }
         }
 
-        auto progress = dialogs().progress();
-        progress->setCaption("接続中");
-        progress->setInfoLabel("会計データに接続中です…");
-        progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
-        progress->setCancelBtnShow(false);
-        progress->show();
-
+        auto progress = ShowProgress(env, "接続中", "会計データに接続中です…");
         TDM& dm = DM();
+        // A data set kept connected after its settings could not be read goes before another is connected.
+        if (FCompanyDbOpen) {
+            dm.AccDatRelease(FCompanyDbFolder, true, false);
+            FCompanyDbOpen = false;
+        }
         bool connected = false;
         TOpenDataResult checked = TOpenDataResult::InfoUnreadable;
-        const std::string host = env.ServerHost, folder = env.DataPath, minVersion = FExporter->FMinVersion;
+        const std::string host = env.ServerHost, minVersion = FExporter->FMinVersion;
         std::string version;
         // The connection and its checks run behind the progress dialog; nothing else touches the module
         // meanwhile.
         progress->runWork([&] {
             connected = dm.fnAccDatConnected(host, folder, true);
             FCompanyDbOpen = connected;
+            if (connected) FCompanyDbFolder = folder;
             if (connected) checked = CheckOpenedData(dm, minVersion, version);
         });
         DataVersionText = version;
@@ -379,9 +378,8 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
         if (!connected || checked == TOpenDataResult::InfoUnreadable) {
             // A data set whose settings cannot be read stays connected until it is released.
             if (!offerReselect(MsgConnectFailed)) {
-                env.DataPath.clear();
                 progress->close();
-                return 0;
+                return noData();
             }
             usable = false;
         } else if (checked != TOpenDataResult::Opened) {
@@ -392,32 +390,34 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
             dm.AccDatRelease(folder, true, false);
             FCompanyDbOpen = false;
             if (!again) {
-                env.DataPath.clear();
                 progress->close();
-                return 0;
+                return noData();
             }
             usable = false;
         }
-        if (!usable) KyoyuDataSend();
+        if (!usable) KyoyuDataSend(folder);
         progress->close();
-        if (usable) return result;
+        if (usable) {
+            env.DataPath = folder;
+            return result;
+        }
         openDialog = true;
     }
 }
 
 TDataSentakuListCtl& TLinkWizard::dataListCtl() {
     if (!FDataListCtl) FDataListCtl = std::make_unique<TDataSentakuListCtl>();
-    FDataListCtl->ConnectMode = ctx_.env.ConnectMode;
+    FDataListCtl->ConnectMode = ConnectModeOf(ctx_.env.ConnectMode);
     return *FDataListCtl;
 }
 
-int TLinkWizard::KyoyuDataReceive(bool automatic) {
+int TLinkWizard::KyoyuDataReceive(const std::string& folder, bool automatic) {
     TEnvironment& env = ctx_.env;
     if (env.ConnectMode != 0) return 1;
     TDataSentakuListCtl& ctl = dataListCtl();
     std::string sharePath;
     int kyoyuLock = 0, netDrive = 0;
-    if (!ctl.ConvLocalPathToSharePath(env.DataPath, sharePath, kyoyuLock, netDrive)) {
+    if (!ctl.ConvLocalPathToSharePath(folder, sharePath, kyoyuLock, netDrive)) {
         showMessage(MsgKind::Warning, "共有データパスの変換に失敗しました。データ選択画面を開きます。",
                     MsgButtons::Ok);
         return 0;
@@ -428,18 +428,13 @@ int TLinkWizard::KyoyuDataReceive(bool automatic) {
                     MsgButtons::Ok);
         return 0;
     }
-    auto progress = dialogs().progress();
-    progress->setCaption("共有データ受信中");
-    progress->setInfoLabel("共有データから受信中…");
-    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
-    progress->setCancelBtnShow(false);
-    progress->show();
+    auto progress = ShowProgress(env, "共有データ受信中", "共有データから受信中…");
     TDataSentakuRec row;
     int r = 0;
     try {
         // The copy runs off the window's thread so that the progress moves, as the connection's does.
         progress->runWork([&] {
-            ctl.PrepareSharedRow(env.DataPath, row);
+            ctl.PrepareSharedRow(folder, row);
             r = ctl.ReceiveSharedData(row, 1);
         });
     } catch (const std::exception& e) {
@@ -450,7 +445,7 @@ int TLinkWizard::KyoyuDataReceive(bool automatic) {
     }
     progress->close();
     std::error_code ec;
-    if (r == 1 && std::filesystem::is_regular_file(platform::joinPath(env.DataPath, env.CompanyDbFile), ec))
+    if (r == 1 && std::filesystem::is_regular_file(platform::joinPath(folder, env.CompanyDbFile), ec))
         return 1;
     if (r != 0 && r != 1) return r;
     // The data set in force before the selection stays the one a cancelled reselection goes back to: going
@@ -462,30 +457,25 @@ int TLinkWizard::KyoyuDataReceive(bool automatic) {
     return 0;
 }
 
-int TLinkWizard::KyoyuDataSend() {
+int TLinkWizard::KyoyuDataSend(const std::string& folder) {
     TEnvironment& env = ctx_.env;
-    if (env.ConnectMode != 0 || env.DataPath.empty()) return 1;
+    if (env.ConnectMode != 0 || folder.empty()) return 1;
     if (env.DamagedDataFlag) return 0;
     if (!SysDef().Options.AutoSharedData()) return 1;
     TDataSentakuListCtl& ctl = dataListCtl();
     std::string sharePath;
     int kyoyuLock = 0, netDrive = 0;
-    if (!ctl.ConvLocalPathToSharePath(env.DataPath, sharePath, kyoyuLock, netDrive)) {
+    if (!ctl.ConvLocalPathToSharePath(folder, sharePath, kyoyuLock, netDrive)) {
         showMessage(MsgKind::Warning,
                     "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。",
                     MsgButtons::Ok);
         return 0;
     }
     if (netDrive != 1 || kyoyuLock != 1) return 1;
-    auto progress = dialogs().progress();
-    progress->setCaption("共有データ送信中");
-    progress->setInfoLabel("共有データへ送信中…");
-    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
-    progress->setCancelBtnShow(false);
-    progress->show();
+    auto progress = ShowProgress(env, "共有データ送信中", "共有データへ送信中…");
     try {
         TDataSentakuRec row;
-        ctl.PrepareSharedRow(env.DataPath, row);
+        ctl.PrepareSharedRow(folder, row);
         TDM& dm = DM();
         bool sound =
             dm.RunDataCheck(env.ServerHost, TDataSentakuListCtl::LocalDataPath(row), false, true) == 1;
@@ -520,12 +510,7 @@ int TLinkWizard::KyoyuDataSend() {
 
 TFinishResult TLinkWizard::Finish() {
     TEnvironment& env = ctx_.env;
-    auto progress = dialogs().progress();
-    progress->setCaption("連動データの作成中");
-    progress->setInfoLabel("連動データの作成中です…");
-    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
-    progress->setCancelBtnShow(false);
-    progress->show();
+    auto progress = ShowProgress(env, "連動データの作成中", "連動データの作成中です…");
     dialogs().setBusyCursor(true);
 
     AccQueryFb query(DM());
@@ -541,12 +526,7 @@ TFinishResult TLinkWizard::Finish() {
 
 bool TLinkWizard::Preview(std::vector<TGenkaPreviewTable>& tables) {
     TEnvironment& env = ctx_.env;
-    auto progress = dialogs().progress();
-    progress->setCaption("明細の確認");
-    progress->setInfoLabel("明細を作成中です…");
-    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
-    progress->setCancelBtnShow(false);
-    progress->show();
+    auto progress = ShowProgress(env, "明細の確認", "明細を作成中です…");
     dialogs().setBusyCursor(true);
 
     AccQueryFb query(DM());
@@ -586,14 +566,14 @@ void TLinkWizard::CloseConnections() {
     TDM& dm = DM();
     TEnvironment& env = ctx_.env;
     if (FCompanyDbOpen) {
-        if (!dm.IBDatabaseDAT.connected()) dm.fnAccDatConnected(env.ServerHost, env.DataPath, false);
-        dm.AccDatRelease(env.DataPath, true, false);
+        if (!dm.IBDatabaseDAT.connected()) dm.fnAccDatConnected(env.ServerHost, FCompanyDbFolder, false);
+        dm.AccDatRelease(FCompanyDbFolder, true, false);
         FCompanyDbOpen = false;
     }
     if (FLoggedIn) {
         if (dm.IBDatabaseDEF.connected() || dm.fnAccDefConnected(env.ServerHost, true)) {
             dm.DeleteLogonInfo();
-            KyoyuDataSend();
+            KyoyuDataSend(env.DataPath);
         }
         dm.IBDatabaseDEF.closeQuietly();
         FLoggedIn = false;

@@ -15,6 +15,7 @@
 
 #include "app/ExportRun.h"
 #include "app/FormContext.h"
+#include "app/Startup.h"
 #include "depreciation/GenkaPreview.h"
 #include "platform/DateUtil.h"
 
@@ -31,8 +32,6 @@ class THojinZeiGenkaDataExport;
 class TDataSentakuListCtl;
 
 // Messages of the wizard.
-inline constexpr const char* MsgStartInfoFailed =
-    "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
 inline constexpr const char* MsgNoDataSelected =
     "会計データの選択が行われていません。\r「データ選択を開く」ボタンを押して選択して下さい。";
 inline constexpr const char* MsgNoExportFile =
@@ -42,15 +41,6 @@ inline constexpr const char* MsgCancelQuestion =
 inline constexpr const char* MsgReselect = "データ選択画面を開き、別のデータを選択しますか？";
 inline constexpr const char* MsgConnectFailed = "データの接続に失敗しました。";
 
-// The process name of the data selection dialog.
-inline constexpr const char* ProcessDataSentaku = "SzDataSenkaku";
-
-// The version message of the start-up: the product's title and the minimum version.
-std::string VersionMismatchMessage(const std::string& productTitle, const std::string& minVersion);
-// The start-up's check of the installed accounting product (its registry entry): the message that stops
-// the run (MsgStartInfoFailed, or the version message when the installed version is below the exporter's
-// minimum or missing), empty when the product may be linked. The wizard and the batch entry both use it.
-std::string InstalledProductProblem(const TComDataExport& exporter, const TAppInfoRec& appInfo);
 // The system-drive warning; on Linux the drive is the root folder "/".
 std::string SystemDriveMessage(const std::string& systemDrive);
 
@@ -99,14 +89,14 @@ public:
     // Leaving page 2: the selection check; in a launched run the summary is built too. False with the
     // warning shown (the form then moves the focus to the selection button).
     bool LeavePage2();
-    // Leaving page 4 with the output file `edit4a`: the checks (a launched run always passes), then the
-    // summary. False with the warning shown.
+    // Leaving page 4 with the output file `edit4a`: the checks (a launched run always passes); the file
+    // becomes the exporter's FExportFile (a bare file name lies in the Documents folder) and the summary is
+    // built. False with the warning shown.
     bool LeavePage4(const std::string& edit4a);
     // The summary of page 5, built by the leaving steps.
     const std::vector<std::string>& Summary() const { return summary_; }
-    // The summary of the selected data and, in a run started directly, of the output file `edit4a` (which
-    // becomes the exporter's FExportFile; a bare file name lies in the Documents folder).
-    std::vector<std::string> BuildSummary(const std::string& edit4a);
+    // The summary of the selected data and, in a run started directly, of the exporter's output file.
+    std::vector<std::string> BuildSummary();
     // A date as "yyyy年m月d日" in the operator's calendar (Western or Japanese era).
     std::string DateText(platform::SerialDate date) const;
     // The path an output file name stands for: a bare name lies in the Documents folder.
@@ -118,16 +108,19 @@ public:
     // The button "データ選択を開く": releases a connected data set, runs the selection, fills the rows.
     // Returns the selection's result (1 chosen and connected).
     int SelectDataButton();
-    // The selection with processing type 3: 1 when a data set was chosen and connected, else 0.
+    // The selection with processing type 3: 1 when a data set was chosen and connected, else 0. The folder
+    // the dialog answers travels as a value through the checks and the connection; DataPath is set once, to
+    // the data set that connected and passed them, or cleared when the user gives up.
     int DataSentaku(int processingType, bool openDialog);
     // The parameter text handed to the selection process.
     std::string DataSentakuParams(int processingType) const;
-    // Shared data of DataPath received from its file server before it is connected: 1 ready to connect,
-    // 0 reopen the dialog (the reason shown). Nothing to do in client mode or for data that is not shared.
-    int KyoyuDataReceive(bool automatic);
-    // Shared data of DataPath sent back to its file server after it was released, when it was received
-    // automatically: 1 sent or nothing to do, 0 not sent (damaged data is never sent).
-    int KyoyuDataSend();
+    // Shared data of the data set in `folder` received from its file server before it is connected: 1 ready
+    // to connect, 0 reopen the dialog (the reason shown). Nothing to do in client mode or for data that is
+    // not shared.
+    int KyoyuDataReceive(const std::string& folder, bool automatic);
+    // Shared data of the data set in `folder` sent back to its file server after it was released, when it
+    // was received automatically: 1 sent or nothing to do, 0 not sent (damaged data is never sent).
+    int KyoyuDataSend(const std::string& folder);
     // The rows of the data information list (name, value); empty when nothing is selected.
     const std::vector<std::pair<std::string, std::string>>& DataInfoRows() const { return rows_; }
     std::vector<std::pair<std::string, std::string>> DataInfoRowsOfCompany() const;
@@ -164,6 +157,7 @@ public:
     std::string FInitErrorText;
     bool FLoggedIn = false;
     bool FCompanyDbOpen = false;
+    std::string FCompanyDbFolder; // the data set FCompanyDbOpen stands for
     std::string FPrevDataPath;
     std::string DataVersionText;
 
@@ -172,6 +166,9 @@ private:
     std::unique_ptr<THojinZeiGenkaDataExport> FExporter;
     std::unique_ptr<TDataSentakuListCtl> FDataListCtl; // created on first use
     TDataSentakuListCtl& dataListCtl();
+    // The selection dialog through the process registry: its result (1 = a data set was chosen, whose
+    // folder goes to `folder`).
+    int openSelectionDialog(int processingType, std::string& folder);
     bool FLaunched = false;
     bool FArgumentRead = false;
     bool FHooksInstalled = false;

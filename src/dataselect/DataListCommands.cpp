@@ -27,12 +27,6 @@ int ownLockNumber() {
     return static_cast<int>(base > 0 ? Env().OperatorCode % base : Env().OperatorCode);
 }
 
-std::unique_ptr<TDataInfomation> dataInfo(int mode) {
-    std::unique_ptr<TDataInfomation> data = DM().NewDataInfomation();
-    data->Mode = mode;
-    return data;
-}
-
 void showOtherOperatorsLock(const std::string& folder, const TDataInfomationRec& info) {
     TMessageBox form = TMessageBox::StatusForm(folder, info.OpCode, info.OpName, MsgLockedByOtherOperator);
     form.Caption = "ロックデータの状態";
@@ -72,7 +66,7 @@ TLockOutcome ClickLockColumn(TDataSentakuListCtl& ctl, TDataListRec& row) {
     TDataListRec changed = row;
     changed.DATALOCK = unlock ? 0 : ownLockNumber();
     if (!writeLock(ctl, changed)) return TLockOutcome::Unchanged;
-    auto data = dataInfo(ctl.ConnectMode);
+    auto data = NewDataInfo(ctl.ConnectMode);
     data->SetDataStatus(folder, unlock ? 1 : 3);
     row.DATALOCK = changed.DATALOCK;
     return unlock ? TLockOutcome::Unlocked : TLockOutcome::Locked;
@@ -80,12 +74,12 @@ TLockOutcome ClickLockColumn(TDataSentakuListCtl& ctl, TDataListRec& row) {
 
 int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::string& folder,
                   bool folderCreated, long long windowHandle) {
-    auto data = dataInfo(ctl.ConnectMode);
+    auto data = NewDataInfo(ctl.ConnectMode);
     const std::string statusFile = TDataInfomation::InformationFilePath(folder);
     std::error_code ec;
     const bool hadStatusFile = fs::exists(statusFile, ec);
     data->SetDataStatus(folder, StatusNewData);
-    const bool lockRow = ctl.ConnectMode == 1;
+    const bool lockRow = ctl.ConnectMode == TConnectMode::Client;
     if (lockRow) {
         TDataListRec locked = row;
         locked.DATALOCK = ownLockNumber();
@@ -97,7 +91,7 @@ int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::str
     if (launch) {
         const std::string params = "DataPath=" + folder + "\rDataListRec=" + std::to_string(row.REC) +
                                    "\rPHandle=" + std::to_string(windowHandle);
-        result = launch(ProcessKihonWiz, 1, params);
+        result = launch(ProcessKihonWiz, 1, params, nullptr);
     }
 
     if (result == 1) {
@@ -135,7 +129,7 @@ int AssignSharedArea(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::
         throw;
     }
     // A receive that did not happen leaves the area free for whoever takes it next.
-    if (result == 0) dataInfo(ctl.ConnectMode)->SetShareStatus(dataFolder, 1);
+    if (result == 0) NewDataInfo(ctl.ConnectMode)->SetShareStatus(dataFolder, 1);
     ctl.PrepareSharedRow(work, row);
     return result;
 }

@@ -1,16 +1,15 @@
 #pragma once
-// Pieces shared by the catalogue controller's source files: the transaction and failure pattern and the path
-// forms the statements compare. The list tables' columns are described in CatalogueColumns.h.
+// Pieces shared by the catalogue controller's source files: the label of its operations and the path forms
+// the statements compare. Every operation runs through RunModuleOp on the catalogue's transaction; the list
+// tables' columns are described in CatalogueColumns.h.
 
-#include "database/errors/ErrorLog.h"
-#include "database/fb/DbError.h"
 #include "database/fb/FbQuery.h"
 #include "database/module/DataModule.h"
+#include "database/module/ModuleOp.h"
 #include "dataselect/CatalogueColumns.h"
 #include "dataselect/z5DataSentaku.h"
 #include "platform/Text.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,38 +20,8 @@ inline constexpr const char* PasCol = "REPLACE(PASNAME,'\\','/')";
 // The escape character of the LIKE patterns built from paths.
 inline constexpr char LikeEscapeChar = '!';
 
+// The error log's label of an operation: "TDataSentakuListCtl." and its name.
 std::string label(const char* operation);
-
-// Runs `body` inside the catalogue transaction: started when not active, committed at the end when started
-// here. On a failure the transaction started here is rolled back (committed for `readOnly` operations);
-// then, with `show`, a database error is written to the error log with the label and `text` and any other
-// error is shown with `text` and its own message; the result is false. Without `show` the error is raised.
-template <class Body>
-bool runCatalogueOp(const char* operation, const char* text, bool show, bool readOnly, Body&& body) {
-    std::optional<TTransactionUse> tx;
-    auto fail = [&] {
-        if (!tx) return;
-        if (readOnly)
-            tx->commitQuietly();
-        else
-            tx->rollbackQuietly();
-    };
-    try {
-        tx.emplace(DM().IBTransactionDEF);
-        body();
-        tx->commit();
-        return true;
-    } catch (const EDatabaseError& e) {
-        fail();
-        if (!show) throw;
-        LogDbError(e, label(operation), text ? text : "");
-    } catch (const std::exception& e) {
-        fail();
-        if (!show) throw;
-        ShowErrorDetail(text ? text : "", e.what(), MsgKind::Error);
-    }
-    return false;
-}
 
 // A path as the program uses it: "\" read as "/".
 std::string normalPath(const std::string& path);

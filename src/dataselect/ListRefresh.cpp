@@ -23,9 +23,9 @@ bool isEmptyAreaName(const std::string& name) {
 }
 
 // Whether the folder's company database is there: on the server's disk in client mode, here otherwise.
-bool databaseThere(const std::string& folder, int connectMode) {
+bool databaseThere(const std::string& folder, TConnectMode connectMode) {
     const std::string file = platform::joinPath(folder, Env().CompanyDbFile);
-    if (connectMode == 1) return DM().FExist(file, 1);
+    if (connectMode == TConnectMode::Client) return DM().FExist(file, 1);
     std::error_code ec;
     return fs::is_regular_file(file, ec);
 }
@@ -55,8 +55,7 @@ bool TDataSentakuListCtl::RefreshListRow(TDataSentakuRec& row, bool& membersDama
     if (exists && stored) return true;
 
     if (exists) {
-        std::unique_ptr<TDataInfomation> data = DM().NewDataInfomation();
-        data->Mode = ConnectMode;
+        std::unique_ptr<TDataInfomation> data = NewDataInfo(ConnectMode);
         TDataInfomationRec info;
         TDataInfomation::InitDataInfoRec(info);
         if (!data->ReadIniFile(Env().ServerHost, folder, info)) {
@@ -79,7 +78,7 @@ bool TDataSentakuListCtl::RefreshListRow(TDataSentakuRec& row, bool& membersDama
 
     // The database was removed by hand: a status file left behind goes (never the folder), and the row no
     // longer lists data.
-    if (ConnectMode != 1 && row.NETDRIVE != 1) {
+    if (ConnectMode != TConnectMode::Client && row.NETDRIVE != 1) {
         std::error_code ec;
         const std::string statusFile = TDataInfomation::InformationFilePath(folder);
         if (fs::is_regular_file(statusFile, ec)) fs::remove(statusFile, ec);
@@ -102,7 +101,7 @@ int TDataSentakuListCtl::RebuildMembers(TDataSentakuRec& parent) {
     if (parent.ROWNO > 0 || parent.GASSAN == GassanMember) return 1;
     if (parent.NETDRIVE == 1 && parent.KYOYULOCK != 1) return 1;
     // The server's folders cannot be listed from here: in client mode the members stay as they are.
-    if (ConnectMode == 1) return 1;
+    if (ConnectMode == TConnectMode::Client) return 1;
     for (const TDataListRec& member : parent.Children)
         if (member.DATA_STATUS == 1) return -1;
 
@@ -112,8 +111,7 @@ int TDataSentakuListCtl::RebuildMembers(TDataSentakuRec& parent) {
     if (parent.GASSAN != GassanConsolidated && parent.GASSAN != GassanBranches) return 1;
 
     const std::string work = LocalDataPath(parent);
-    std::unique_ptr<TDataInfomation> data = DM().NewDataInfomation();
-    data->Mode = ConnectMode;
+    std::unique_ptr<TDataInfomation> data = NewDataInfo(ConnectMode);
     const std::vector<std::string> names = ListSubFolderNames(work);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string sub = platform::joinPath(work, names[i]);

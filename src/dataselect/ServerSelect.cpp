@@ -41,7 +41,7 @@ std::string FormatServerText(const char* pattern, const std::string& first, cons
 
 TServerSelect::TServerSelect() {
     // The server selection is offered in stand-alone mode only, where shared data lives on a file server.
-    ctl_.ConnectMode = 0;
+    ctl_.ConnectMode = TConnectMode::StandAlone;
     ctl_.ServerListMode = true;
 }
 
@@ -75,7 +75,7 @@ bool TServerSelect::readAreaInfo(const std::string& folder, TDataInfomationRec& 
     TDataInfomation::InitDataInfoRec(info);
     if (!platform::fileExists(platform::joinPath(folder, Env().CompanyDbFile))) return false;
     std::unique_ptr<TDataInfomation> data = DM().NewDataInfomation();
-    data->Mode = ctl_.ConnectMode;
+    data->Mode = ModeValue(ctl_.ConnectMode);
     return data->ReadIniFile(Env().ServerHost, folder, info);
 }
 
@@ -95,7 +95,7 @@ void TServerSelect::fillArea(TDataListRec& row, const TDataInfomationRec& info) 
 
 bool TServerSelect::Rebuild(const std::string& share) {
     const std::string s = NormalShare(share);
-    if (!ctl_.ServerExecute(1, s, false, 1)) return false;
+    if (!ctl_.ServerExecute(1, s, false, TSortKind::Number)) return false;
     const TDataSentakuRecArray built = ctl_.Rows;
     bool ok = true;
     for (TDataSentakuRec area : built) {
@@ -110,7 +110,7 @@ bool TServerSelect::Rebuild(const std::string& share) {
     return ok;
 }
 
-bool TServerSelect::Load(const std::string& share, bool rebuild, int sortKind, bool descending) {
+bool TServerSelect::Load(const std::string& share, bool rebuild, TSortKind sortKind, bool descending) {
     const std::string s = NormalShare(share);
     rows_.clear();
     auto load = [&] {
@@ -170,7 +170,7 @@ std::string TServerSelect::ChoiceProblem(const TDataListRec& row) {
         return FormatServerText(MsgServerAreaDamaged, folder);
     // Two catalogue rows on one server copy would each send their own working copy over the other's.
     TDataSentakuListCtl catalogue;
-    catalogue.ConnectMode = 0;
+    catalogue.ConnectMode = TConnectMode::StandAlone;
     catalogue.SetDataPlace(0);
     if (catalogue.IsDataPathToroku(folder)) return FormatServerText(MsgServerAreaRegistered, folder);
     return {};

@@ -56,7 +56,8 @@ public:
     // Loads the areas of the share (sort kind and direction as the catalogue's). When none are listed, or
     // with `rebuild`, the list is rebuilt from the share's folders first. False when a list operation failed
     // (reported by the controller).
-    bool Load(const std::string& share, bool rebuild, int sortKind = 5, bool descending = false);
+    bool Load(const std::string& share, bool rebuild, TSortKind sortKind = TSortKind::Folder,
+              bool descending = false);
     // Rebuilds the share's list: one area per sub-folder, members per sub-folder of an area; an area or
     // member whose folder holds data gets its name, year, period and versions from its data information, a
     // damaged one (status 10) the damaged mark. The rows are written to the list; nothing is loaded.

@@ -28,10 +28,8 @@ constexpr std::chrono::milliseconds CopySettle{300};
 // ... and after each member folder removed from it.
 constexpr std::chrono::milliseconds DeleteSettle{500};
 
-std::unique_ptr<TDataInfomation> newDataInfo(int connectMode) {
-    std::unique_ptr<TDataInfomation> info = DM().NewDataInfomation();
-    info->Mode = connectMode;
-    return info;
+std::unique_ptr<TDataInfomation> newDataInfo(TConnectMode connectMode) {
+    return NewDataInfo(connectMode);
 }
 
 bool holdsCompanyDb(const std::string& folder) {
@@ -110,7 +108,7 @@ int TDataSentakuListCtl::PrepareSharedRow(const std::string& workingFolder, TDat
     row.LocalPath = workingFolder;
     ConvLocalPathToSharePath(workingFolder, row.PASNAME, row.KYOYULOCK, row.NETDRIVE);
     int rec = 0;
-    if (ConnectMode != 1) {
+    if (ConnectMode != TConnectMode::Client) {
         std::string recText, rowText;
         SplitDataPath(workingFolder, recText, rowText);
         rec = numberOf(recText);

@@ -143,7 +143,51 @@ std::string format4(int n) {
     return buf;
 }
 
+// One order of the list: the grid column that offers it and its ORDER BY, ascending and descending.
+struct TSortOrder {
+    TSortKind Kind;
+    int GridColumn;
+    const char* Ascending;
+    const char* Descending;
+    std::string orderBy(bool descending) const { return descending ? Descending : Ascending; }
+};
+
+// The first entry is the order of any column that offers none of its own.
+constexpr TSortOrder SortOrders[] = {
+    {TSortKind::Number, 0, "ORDER BY REC", "ORDER BY REC DESC"},
+    {TSortKind::Code, 1, "ORDER BY DATACODE,REC", "ORDER BY DATACODE DESC,REC DESC"},
+    {TSortKind::Name, 2, "ORDER BY ENTTEXT,NENDO DESC,REC", "ORDER BY ENTTEXT DESC,NENDO DESC,REC DESC"},
+    {TSortKind::Year, 3, "ORDER BY NENDO,REC", "ORDER BY NENDO DESC,REC DESC"},
+    {TSortKind::Period, 4, "ORDER BY KISHU,REC", "ORDER BY KISHU DESC,REC DESC"},
+    {TSortKind::Folder, 5, "ORDER BY UPPER(PASNAME),REC", "ORDER BY UPPER(PASNAME) DESC,REC DESC"},
+    {TSortKind::Version, 6, "ORDER BY VER_MAJOR,VER_MINOR1,VER_MINOR2,REC",
+     "ORDER BY VER_MAJOR DESC,VER_MINOR1 DESC,VER_MINOR2 DESC,REC DESC"},
+};
+
+const TSortOrder& sortOrderOf(TSortKind kind) {
+    for (const TSortOrder& order : SortOrders)
+        if (order.Kind == kind) return order;
+    return SortOrders[0];
+}
+
 } // namespace
+
+TSortKind SortKindOfColumn(int column) {
+    for (const TSortOrder& order : SortOrders)
+        if (order.GridColumn == column) return order.Kind;
+    return SortOrders[0].Kind;
+}
+
+void ToggleSort(int column, int& sortColumn, bool& descending) {
+    descending = column == sortColumn ? !descending : false;
+    sortColumn = column;
+}
+
+std::unique_ptr<TDataInfomation> NewDataInfo(TConnectMode mode) {
+    std::unique_ptr<TDataInfomation> info = DM().NewDataInfomation();
+    info->Mode = ModeValue(mode);
+    return info;
+}
 
 // ---- construction and lists
 // -----------------------------------------------------------------------------------
@@ -153,7 +197,7 @@ TDataSentakuListCtl::TDataSentakuListCtl() : EraMode(SysDef().Options.EraCalenda
 }
 
 void TDataSentakuListCtl::SetDataPlace(int place) {
-    DataPlaceRec = ConnectMode == 1 ? place : 0;
+    DataPlaceRec = ConnectMode == TConnectMode::Client ? place : 0;
     TableName = listTable(DataPlaceRec).name();
 }
 
@@ -178,11 +222,11 @@ void TDataSentakuListCtl::finishListRow(TDataListRec& row) const {
     if (row.PASNAME == row.LocalPath) row.NETDRIVE = 0;
 }
 
-bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::string& ownOrderBy,
+bool TDataSentakuListCtl::Execute(int excludeReceived, TSortKind sortKind, const std::string& ownOrderBy,
                                   bool descending) {
     if (ServerListMode) return true;
     ClearLists();
-    const bool excludeTaken = ConnectMode != 1 && excludeReceived == 1;
+    const bool excludeTaken = ConnectMode != TConnectMode::Client && excludeReceived == 1;
     const CatalogueTable& table = listTable(DataPlaceRec);
 
     auto optionalClauses = [&](std::vector<std::string>& sql) {
@@ -209,95 +253,71 @@ bool TDataSentakuListCtl::Execute(int excludeReceived, int sortKind, const std::
         q.close();
     };
 
-    const bool byColumn = sortKind >= 2 && sortKind <= 7;
-    std::string namedOrder;
-    switch (sortKind) {
-    case 0:
-        namedOrder = ownOrderBy;
-        break;
-    case 2:
-        namedOrder =
-            descending ? "ORDER BY ENTTEXT DESC,NENDO DESC,REC DESC" : "ORDER BY ENTTEXT,NENDO DESC,REC";
-        break;
-    case 3:
-        namedOrder = descending ? "ORDER BY NENDO DESC,REC DESC" : "ORDER BY NENDO,REC";
-        break;
-    case 4:
-        namedOrder = descending ? "ORDER BY KISHU DESC,REC DESC" : "ORDER BY KISHU,REC";
-        break;
-    case 5:
-        namedOrder = descending ? "ORDER BY UPPER(PASNAME) DESC,REC DESC" : "ORDER BY UPPER(PASNAME),REC";
-        break;
-    case 6:
-        namedOrder = descending ? "ORDER BY VER_MAJOR DESC,VER_MINOR1 DESC,VER_MINOR2 DESC,REC DESC"
-                                : "ORDER BY VER_MAJOR,VER_MINOR1,VER_MINOR2,REC";
-        break;
-    case 7:
-        namedOrder = descending ? "ORDER BY DATACODE DESC,REC DESC" : "ORDER BY DATACODE,REC";
-        break;
-    default:
-        namedOrder = descending ? "ORDER BY REC DESC" : "ORDER BY REC";
-        break;
-    }
+    // Sorted by a column, the rows that hold data come first; the others follow in number order.
+    const bool byColumn = sortKind != TSortKind::Number && sortKind != TSortKind::OwnOrder;
+    const std::string namedOrder =
+        sortKind == TSortKind::OwnOrder ? ownOrderBy : sortOrderOf(sortKind).orderBy(descending);
 
-    return runCatalogueOp("Execute", MsgListGet, true, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        {
-            std::vector<std::string> sql = {"SELECT COUNT(REC) AS RECCNT FROM " + TableName};
-            if (ListFilter == 1)
-                sql.push_back("WHERE (GROUPID=:GROUPID) AND (ENTTEXT<>'')");
-            else if (ListFilter == 2)
-                sql.push_back("WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')");
-            else
-                sql.push_back("WHERE (GROUPID=:GROUPID)");
-            optionalClauses(sql);
-            q.setSql(sql);
-            bindFilters(q);
+    return RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Write, label("Execute"), MsgListGet, TOpFailure::Report, [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            {
+                std::vector<std::string> sql = {"SELECT COUNT(REC) AS RECCNT FROM " + TableName};
+                if (ListFilter == TListFilter::WithData)
+                    sql.push_back("WHERE (GROUPID=:GROUPID) AND (ENTTEXT<>'')");
+                else if (ListFilter == TListFilter::WithoutData)
+                    sql.push_back("WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')");
+                else
+                    sql.push_back("WHERE (GROUPID=:GROUPID)");
+                optionalClauses(sql);
+                q.setSql(sql);
+                bindFilters(q);
+                q.open();
+                if (q.next()) Rows.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
+                q.close();
+            }
+            if (ListFilter != TListFilter::WithoutData) {
+                std::vector<std::string> sql = table.select({"WHERE (GROUPID=:GROUPID)"});
+                if (ListFilter == TListFilter::WithData || byColumn) sql.push_back("AND (ENTTEXT<>'')");
+                optionalClauses(sql);
+                if (!namedOrder.empty()) sql.push_back(namedOrder);
+                q.setSql(sql);
+                bindFilters(q);
+                readParents(q);
+            }
+            // The rows without data follow the named ones in number order (by folder for the folder sort).
+            // With the empty-rows filter they are the whole list, whatever the sort.
+            const bool emptyPart =
+                (byColumn && ListFilter != TListFilter::WithData) || ListFilter == TListFilter::WithoutData;
+            if (emptyPart) {
+                std::vector<std::string> sql = table.select({"WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')"});
+                optionalClauses(sql);
+                if (sortKind == TSortKind::Folder)
+                    sql.push_back(descending ? "ORDER BY PASNAME DESC,REC DESC" : "ORDER BY PASNAME,REC");
+                else if (sortKind == TSortKind::OwnOrder && !ownOrderBy.empty())
+                    sql.push_back(ownOrderBy);
+                else
+                    sql.push_back(descending ? "ORDER BY REC DESC" : "ORDER BY REC");
+                q.setSql(sql);
+                bindFilters(q);
+                readParents(q);
+            }
+            RowCount = static_cast<int>(Rows.size());
+
+            // Members are not filtered by data place: they belong to whichever parent was loaded.
+            q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST", "WHERE (GROUPID=:GROUPID)"});
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
             q.open();
-            if (q.next()) Rows.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
+            if (q.next()) AllChildren.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
             q.close();
-        }
-        if (ListFilter == 0 || ListFilter == 1) {
-            std::vector<std::string> sql = table.select({"WHERE (GROUPID=:GROUPID)"});
-            if (ListFilter == 1 || byColumn) sql.push_back("AND (ENTTEXT<>'')");
-            optionalClauses(sql);
-            if (!namedOrder.empty()) sql.push_back(namedOrder);
-            q.setSql(sql);
-            bindFilters(q);
-            readParents(q);
-        }
-        // The rows without data follow the named ones in number order (by folder for the folder sort). With
-        // the empty-rows filter they are the whole list, whatever the sort.
-        const bool emptyPart = (byColumn && (ListFilter == 0 || ListFilter == 2)) || ListFilter == 2;
-        if (emptyPart) {
-            std::vector<std::string> sql = table.select({"WHERE (GROUPID=:GROUPID) AND (ENTTEXT='')"});
-            optionalClauses(sql);
-            if (sortKind == 5)
-                sql.push_back(descending ? "ORDER BY PASNAME DESC,REC DESC" : "ORDER BY PASNAME,REC");
-            else if (sortKind == 0 && !ownOrderBy.empty())
-                sql.push_back(ownOrderBy);
-            else
-                sql.push_back(descending ? "ORDER BY REC DESC" : "ORDER BY REC");
-            q.setSql(sql);
-            bindFilters(q);
-            readParents(q);
-        }
-        RowCount = static_cast<int>(Rows.size());
 
-        // Members are not filtered by data place: they belong to whichever parent was loaded.
-        q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST", "WHERE (GROUPID=:GROUPID)"});
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.open();
-        if (q.next()) AllChildren.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
-        q.close();
-
-        q.setSql(ChildDataList.select({"WHERE (GROUPID=:GROUPID)", "ORDER BY REC,PASNAME"}));
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        loadMembers(q, [&](const FbQuery& result, TDataListRec& child) {
-            ChildDataList.read(result, child);
-            finishListRow(child);
+            q.setSql(ChildDataList.select({"WHERE (GROUPID=:GROUPID)", "ORDER BY REC,PASNAME"}));
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            loadMembers(q, [&](const FbQuery& result, TDataListRec& child) {
+                ChildDataList.read(result, child);
+                finishListRow(child);
+            });
         });
-    });
 }
 
 void TDataSentakuListCtl::loadMembers(FbQuery& q,
@@ -338,38 +358,39 @@ bool TDataSentakuListCtl::GetDataListRecord(int mode, TDataListRec& row, bool sh
         return false;
     }
     bool found = false;
-    const bool ok = runCatalogueOp("GetDataListRecord", MsgListGet, show, true, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        const bool member = isMember(row);
-        const CatalogueTable& table = member ? ChildDataList : listTable(DataPlaceRec);
-        std::vector<std::string> sql = table.select();
-        if (mode == 1)
-            sql.push_back(std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)");
-        else if (member)
-            sql.push_back("WHERE (REC=:REC) AND (ROWNO=:ROWNO) AND (GROUPID=:GROUPID)");
-        else
-            sql.push_back("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
-        if (!member && DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        q.setSql(sql);
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        if (mode == 0) {
-            q.setInteger("REC", row.REC);
-            if (q.paramExists("ROWNO")) q.setInteger("ROWNO", row.ROWNO);
-        } else {
-            q.setText("PASNAME", pathKey(row.PASNAME));
-        }
-        if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        q.open();
-        while (q.next()) {
-            table.read(q, row);
-            // A parent row has no member number, whatever the record held before.
-            if (!member) row.ROWNO = 0;
-            finishListRow(row);
-            found = true;
-            if (mode == 1 && row.LocalPath == wanted) break;
-        }
-        q.close();
-    });
+    const bool ok = RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Read, label("GetDataListRecord"), MsgListGet, ReportIf(show), [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            const bool member = isMember(row);
+            const CatalogueTable& table = member ? ChildDataList : listTable(DataPlaceRec);
+            std::vector<std::string> sql = table.select();
+            if (mode == 1)
+                sql.push_back(std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)");
+            else if (member)
+                sql.push_back("WHERE (REC=:REC) AND (ROWNO=:ROWNO) AND (GROUPID=:GROUPID)");
+            else
+                sql.push_back("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+            if (!member && DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+            q.setSql(sql);
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            if (mode == 0) {
+                q.setInteger("REC", row.REC);
+                if (q.paramExists("ROWNO")) q.setInteger("ROWNO", row.ROWNO);
+            } else {
+                q.setText("PASNAME", pathKey(row.PASNAME));
+            }
+            if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
+            q.open();
+            while (q.next()) {
+                table.read(q, row);
+                // A parent row has no member number, whatever the record held before.
+                if (!member) row.ROWNO = 0;
+                finishListRow(row);
+                found = true;
+                if (mode == 1 && row.LocalPath == wanted) break;
+            }
+            q.close();
+        });
     return ok && found;
 }
 
@@ -377,45 +398,46 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, TDataListR
     if (ServerListMode) return true;
     row.PASNAME = normalPath(path);
     if (FullTrim(path).empty()) return false;
-    if (ConnectMode == 1) return true;
+    if (ConnectMode == TConnectMode::Client) return true;
     const std::string unc = platform::DriveMap().universalName(row.PASNAME);
-    return runCatalogueOp("GetLocalPathToData", nullptr, true, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        q.setSql({std::string("SELECT COUNT(REC) AS RECCNT FROM ") +
-                      (isMember(row) ? "CHILD_DATALIST" : "DATALIST"),
-                  std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)"});
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.setText("PASNAME", pathKey(unc));
-        q.open();
-        const int count = q.next() ? q.asInteger(0) : 0;
-        q.close();
-        // A path on a network drive is never a local working folder.
-        if (count != 0 || unc != row.PASNAME) return;
-        // Not registered as it is: a local working folder, named by its catalogue number.
-        if (!isMember(row)) {
-            row.REC = numberOf(lastFolderName(unc));
-            q.setSql({"SELECT PASNAME FROM DATALIST", "WHERE (REC=:REC)"});
-            q.setInteger("REC", row.REC);
+    return RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Write, label("GetLocalPathToData"), {}, TOpFailure::Report, [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            q.setSql({std::string("SELECT COUNT(REC) AS RECCNT FROM ") +
+                          (isMember(row) ? "CHILD_DATALIST" : "DATALIST"),
+                      std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol + ")=:PASNAME)"});
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            q.setText("PASNAME", pathKey(unc));
             q.open();
-            if (q.next()) row.PASNAME = normalPath(q.asText(0));
+            const int count = q.next() ? q.asInteger(0) : 0;
             q.close();
-        } else {
-            row.REC = numberOf(lastFolderName(parentFolder(unc)));
-            const std::string member = asciiUpper(lastFolderName(unc));
-            q.setSql({"SELECT PASNAME FROM CHILD_DATALIST", "WHERE (REC=:REC)"});
-            q.setInteger("REC", row.REC);
-            q.open();
-            while (q.next()) {
-                const std::string candidate = normalPath(q.asText(0));
-                if (asciiUpper(lastFolderName(candidate)) == member) {
-                    row.PASNAME = candidate;
-                    break;
+            // A path on a network drive is never a local working folder.
+            if (count != 0 || unc != row.PASNAME) return;
+            // Not registered as it is: a local working folder, named by its catalogue number.
+            if (!isMember(row)) {
+                row.REC = numberOf(lastFolderName(unc));
+                q.setSql({"SELECT PASNAME FROM DATALIST", "WHERE (REC=:REC)"});
+                q.setInteger("REC", row.REC);
+                q.open();
+                if (q.next()) row.PASNAME = normalPath(q.asText(0));
+                q.close();
+            } else {
+                row.REC = numberOf(lastFolderName(parentFolder(unc)));
+                const std::string member = asciiUpper(lastFolderName(unc));
+                q.setSql({"SELECT PASNAME FROM CHILD_DATALIST", "WHERE (REC=:REC)"});
+                q.setInteger("REC", row.REC);
+                q.open();
+                while (q.next()) {
+                    const std::string candidate = normalPath(q.asText(0));
+                    if (asciiUpper(lastFolderName(candidate)) == member) {
+                        row.PASNAME = candidate;
+                        break;
+                    }
                 }
+                q.close();
             }
-            q.close();
-        }
-        row.LocalPath = LocalDataPath(row);
-    });
+            row.LocalPath = LocalDataPath(row);
+        });
 }
 
 bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localPath, std::string& sharePath,
@@ -425,43 +447,45 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localPath,
     kyoyuLock = 0;
     netDrive = 0;
     if (localPath.empty()) return false;
-    if (ConnectMode == 1) return true;
+    if (ConnectMode == TConnectMode::Client) return true;
     const std::string path = normalPath(localPath);
     const std::string unc = platform::DriveMap().universalName(path);
     sharePath = path;
     std::string registered = path;
     int lock = 0, net = 0;
-    const bool ok = runCatalogueOp("ConvLocalPathToSharePath", nullptr, true, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        q.setSql({"SELECT COUNT(REC) AS RECCNT FROM DATALIST",
-                  std::string("WHERE (GROUPID=:GROUPID1) AND (UPPER(") + PasCol + ")=:PASNAME1)", "UNION",
-                  "SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
-                  std::string("WHERE (GROUPID=:GROUPID2) AND (UPPER(") + PasCol + ")=:PASNAME2)"});
-        q.setInteger("GROUPID1", Env().CatalogueGroupId);
-        q.setInteger("GROUPID2", Env().CatalogueGroupId);
-        q.setText("PASNAME1", pathKey(unc));
-        q.setText("PASNAME2", pathKey(unc));
-        q.open();
-        long long sum = 0;
-        while (q.next())
-            sum += q.asInteger(0);
-        q.close();
-        // A path on a network drive converts to itself.
-        if (sum != 0 || unc != path) return;
-        // A working folder "<...>/DATA/<number>[/<member>]": the registered path of row <number>.
-        std::string recText, memberName;
-        SplitDataPath(unc, recText, memberName);
-        q.setSql({"SELECT REC,PASNAME,NETDRIVE,KYOYULOCK FROM DATALIST", "WHERE REC=:REC"});
-        q.setInteger("REC", numberOf(recText));
-        q.open();
-        if (q.next()) {
-            registered = normalFolder(q.asText("PASNAME"));
-            net = q.asInteger("NETDRIVE");
-            lock = q.asInteger("KYOYULOCK");
-            if (!memberName.empty()) registered += "/" + memberName;
-        }
-        q.close();
-    });
+    const bool ok = RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Write, label("ConvLocalPathToSharePath"), {}, TOpFailure::Report,
+        [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            q.setSql({"SELECT COUNT(REC) AS RECCNT FROM DATALIST",
+                      std::string("WHERE (GROUPID=:GROUPID1) AND (UPPER(") + PasCol + ")=:PASNAME1)", "UNION",
+                      "SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
+                      std::string("WHERE (GROUPID=:GROUPID2) AND (UPPER(") + PasCol + ")=:PASNAME2)"});
+            q.setInteger("GROUPID1", Env().CatalogueGroupId);
+            q.setInteger("GROUPID2", Env().CatalogueGroupId);
+            q.setText("PASNAME1", pathKey(unc));
+            q.setText("PASNAME2", pathKey(unc));
+            q.open();
+            long long sum = 0;
+            while (q.next())
+                sum += q.asInteger(0);
+            q.close();
+            // A path on a network drive converts to itself.
+            if (sum != 0 || unc != path) return;
+            // A working folder "<...>/DATA/<number>[/<member>]": the registered path of row <number>.
+            std::string recText, memberName;
+            SplitDataPath(unc, recText, memberName);
+            q.setSql({"SELECT REC,PASNAME,NETDRIVE,KYOYULOCK FROM DATALIST", "WHERE REC=:REC"});
+            q.setInteger("REC", numberOf(recText));
+            q.open();
+            if (q.next()) {
+                registered = normalFolder(q.asText("PASNAME"));
+                net = q.asInteger("NETDRIVE");
+                lock = q.asInteger("KYOYULOCK");
+                if (!memberName.empty()) registered += "/" + memberName;
+            }
+            q.close();
+        });
     if (!ok) return false;
     sharePath = registered;
     kyoyuLock = lock;
@@ -471,7 +495,7 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& localPath,
 
 int TDataSentakuListCtl::GetRecOfPath(const std::string& path) {
     if (FullTrim(path).empty()) return 0;
-    if (ConnectMode != 1) {
+    if (ConnectMode != TConnectMode::Client) {
         std::string recText, rowText;
         SplitDataPath(path, recText, rowText);
         return numberOf(recText);
@@ -485,18 +509,19 @@ int TDataSentakuListCtl::GetRecOfPath(const std::string& path) {
 int TDataSentakuListCtl::FindRecByPath(const std::string& path) {
     int rec = 0;
     try {
-        runCatalogueOp("FindRecByPath", nullptr, false, true, [&] {
-            FbQuery q(DM().IBTransactionDEF);
-            std::vector<std::string> sql = {"SELECT REC FROM " + TableName,
-                                            std::string("WHERE (") + PasCol + "=:PASNAME)"};
-            if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-            q.setSql(sql);
-            q.setText("PASNAME", normalPath(path));
-            if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
-            q.open();
-            if (q.next()) rec = q.asInteger(0);
-            q.close();
-        });
+        RunModuleOp(DM().IBTransactionDEF, TOpKind::Read, label("FindRecByPath"), {}, TOpFailure::PassOn,
+                    [&] {
+                        FbQuery q(DM().IBTransactionDEF);
+                        std::vector<std::string> sql = {"SELECT REC FROM " + TableName,
+                                                        std::string("WHERE (") + PasCol + "=:PASNAME)"};
+                        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+                        q.setSql(sql);
+                        q.setText("PASNAME", normalPath(path));
+                        if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
+                        q.open();
+                        if (q.next()) rec = q.asInteger(0);
+                        q.close();
+                    });
     } catch (...) {
         rec = 0;
     }
@@ -506,39 +531,42 @@ int TDataSentakuListCtl::FindRecByPath(const std::string& path) {
 bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path) {
     if (ServerListMode) return true;
     int count = 0;
-    const bool ok = runCatalogueOp("IsDataPathToroku", MsgTorokuCheck, true, true, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        std::vector<std::string> sql = {"SELECT COUNT(REC) AS RECCNT FROM " + TableName,
-                                        std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") + PasCol +
-                                            ")=:PASNAME)"};
-        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        q.setSql(sql);
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.setText("PASNAME", pathKey(path));
-        if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        q.open();
-        if (q.next()) count = q.asInteger(0);
-        q.close();
-    });
+    const bool ok =
+        RunModuleOp(DM().IBTransactionDEF, TOpKind::Read, label("IsDataPathToroku"), MsgTorokuCheck,
+                    TOpFailure::Report, [&] {
+                        FbQuery q(DM().IBTransactionDEF);
+                        std::vector<std::string> sql = {"SELECT COUNT(REC) AS RECCNT FROM " + TableName,
+                                                        std::string("WHERE (GROUPID=:GROUPID) AND (UPPER(") +
+                                                            PasCol + ")=:PASNAME)"};
+                        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+                        q.setSql(sql);
+                        q.setInteger("GROUPID", Env().CatalogueGroupId);
+                        q.setText("PASNAME", pathKey(path));
+                        if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
+                        q.open();
+                        if (q.next()) count = q.asInteger(0);
+                        q.close();
+                    });
     return ok && count > 0;
 }
 
 int TDataSentakuListCtl::GetDataFolderName(int n) {
     if (ServerListMode) return 0;
     int result = 0;
-    const bool ok = runCatalogueOp("GetDataFolderName", MsgMaxRec, true, true, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        std::vector<std::string> sql = {"SELECT MAX(REC) AS RECMAX FROM " + TableName,
-                                        "WHERE (GROUPID=:GROUPID)"};
-        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        q.setSql(sql);
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        q.open();
-        const int highest = q.next() ? q.asInteger(0) : 0;
-        q.close();
-        result = highest + n;
-    });
+    const bool ok = RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Read, label("GetDataFolderName"), MsgMaxRec, TOpFailure::Report, [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            std::vector<std::string> sql = {"SELECT MAX(REC) AS RECMAX FROM " + TableName,
+                                            "WHERE (GROUPID=:GROUPID)"};
+            if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+            q.setSql(sql);
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
+            q.open();
+            const int highest = q.next() ? q.asInteger(0) : 0;
+            q.close();
+            result = highest + n;
+        });
     return ok ? result : 0;
 }
 
@@ -546,190 +574,203 @@ bool TDataSentakuListCtl::InsertDataListRecord(TDataListRec& row, bool show) {
     if (ServerListMode) return true;
     if (FullTrim(row.PASNAME).empty()) return false;
     // The stand-alone catalogue's rows exist from the start; they are only ever filled and cleared.
-    if (ConnectMode != 1) return true;
+    if (ConnectMode != TConnectMode::Client) return true;
     const int rec = GetDataFolderName(1);
     // GetDataFolderName reports its own failure with 0; a row numbered from it would collide.
     if (rec <= 0) return false;
     row.REC = rec;
-    return runCatalogueOp("InsertDataListRecord", MsgListInsert, show, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        const CatalogueTable& table = listTable(DataPlaceRec);
-        q.setSql(table.insert());
-        table.bind(q, row);
-        if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        q.execute();
-    });
+    return RunModuleOp(DM().IBTransactionDEF, TOpKind::Write, label("InsertDataListRecord"), MsgListInsert,
+                       ReportIf(show), [&] {
+                           FbQuery q(DM().IBTransactionDEF);
+                           const CatalogueTable& table = listTable(DataPlaceRec);
+                           q.setSql(table.insert());
+                           table.bind(q, row);
+                           if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
+                           q.execute();
+                       });
 }
 
 bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& row, int alsoName, bool show) {
     if (ServerListMode) return true;
     if (row.REC == 0 || FullTrim(row.PASNAME).empty()) return false;
     if (isMember(row)) return UpdateDataListChildRecord(row, show, alsoName);
-    return runCatalogueOp("UpdateDataListRecord", MsgListUpdate, show, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        const CatalogueTable& table = listTable(DataPlaceRec);
-        std::vector<std::string> sql = table.update();
-        sql.push_back("WHERE (REC=:REC)");
-        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        q.setSql(sql);
-        table.bind(q, row);
-        if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        q.execute();
-        // A cleared row keeps no members.
-        if (row.SHOUGOU.empty() && row.KISHU == 0 && row.KIMATU == 0) {
-            q.setSql({"DELETE FROM CHILD_DATALIST", "WHERE REC=:REC AND GROUPID=:GROUPID"});
-            q.setInteger("REC", row.REC);
-            q.setInteger("GROUPID", Env().CatalogueGroupId);
+    return RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Write, label("UpdateDataListRecord"), MsgListUpdate, ReportIf(show),
+        [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            const CatalogueTable& table = listTable(DataPlaceRec);
+            std::vector<std::string> sql = table.update();
+            sql.push_back("WHERE (REC=:REC)");
+            if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+            q.setSql(sql);
+            table.bind(q, row);
+            if (q.paramExists("DATAPLACEREC")) q.setInteger("DATAPLACEREC", DataPlaceRec);
             q.execute();
-        }
-        if (row.NETDRIVE == 1) UpdateServerDataListRecord(row, alsoName, false);
-    });
+            // A cleared row keeps no members.
+            if (row.SHOUGOU.empty() && row.KISHU == 0 && row.KIMATU == 0) {
+                q.setSql({"DELETE FROM CHILD_DATALIST", "WHERE REC=:REC AND GROUPID=:GROUPID"});
+                q.setInteger("REC", row.REC);
+                q.setInteger("GROUPID", Env().CatalogueGroupId);
+                q.execute();
+            }
+            if (row.NETDRIVE == 1) UpdateServerDataListRecord(row, alsoName, false);
+        });
 }
 
 bool TDataSentakuListCtl::DeleteDataListRecord(const TDataListRec& row, bool show) {
     if (ServerListMode) return true;
     if (FullTrim(row.PASNAME).empty()) return false;
-    if (ConnectMode != 1 && isMember(row)) return DeleteDataListChildRecord(row, show);
+    if (ConnectMode != TConnectMode::Client && isMember(row)) return DeleteDataListChildRecord(row, show);
     // The pre-created rows are never deleted (the list clears them instead): only added rows of the path go.
-    return runCatalogueOp("DeleteDataListRecord", MsgListDelete, show, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        std::vector<std::string> sql = {"DELETE FROM " + TableName,
-                                        std::string("WHERE (") + PasCol + "=:PASNAME) AND (REC>:REC)"};
-        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        q.setSql(sql);
-        q.setText("PASNAME", normalPath(row.PASNAME));
-        q.setInteger("REC", LastFixedRec);
-        if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        q.execute();
-        DeleteDataListChildRecord(row, false);
-    });
+    return RunModuleOp(DM().IBTransactionDEF, TOpKind::Write, label("DeleteDataListRecord"), MsgListDelete,
+                       ReportIf(show), [&] {
+                           FbQuery q(DM().IBTransactionDEF);
+                           std::vector<std::string> sql = {"DELETE FROM " + TableName,
+                                                           std::string("WHERE (") + PasCol +
+                                                               "=:PASNAME) AND (REC>:REC)"};
+                           if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+                           q.setSql(sql);
+                           q.setText("PASNAME", normalPath(row.PASNAME));
+                           q.setInteger("REC", LastFixedRec);
+                           if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
+                           q.execute();
+                           DeleteDataListChildRecord(row, false);
+                       });
 }
 
 void TDataSentakuListCtl::CompactRecNumbers() {
-    if (ConnectMode != 1 || ServerListMode) return;
-    runCatalogueOp("CompactRecNumbers", nullptr, false, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        std::vector<std::string> sql = {"SELECT REC FROM " + TableName, "WHERE (REC>:REC)"};
-        if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        sql.push_back("ORDER BY REC");
-        q.setSql(sql);
-        q.setInteger("REC", LastFixedRec);
-        if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
-        std::vector<int> recs;
-        q.open();
-        while (q.next())
-            recs.push_back(q.asInteger(0));
-        q.close();
+    if (ConnectMode != TConnectMode::Client || ServerListMode) return;
+    RunModuleOp(DM().IBTransactionDEF, TOpKind::Write, label("CompactRecNumbers"), {}, TOpFailure::PassOn,
+                [&] {
+                    FbQuery q(DM().IBTransactionDEF);
+                    std::vector<std::string> sql = {"SELECT REC FROM " + TableName, "WHERE (REC>:REC)"};
+                    if (DataPlaceRec > 0) sql.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+                    sql.push_back("ORDER BY REC");
+                    q.setSql(sql);
+                    q.setInteger("REC", LastFixedRec);
+                    if (DataPlaceRec > 0) q.setInteger("DATAPLACEREC", DataPlaceRec);
+                    std::vector<int> recs;
+                    q.open();
+                    while (q.next())
+                        recs.push_back(q.asInteger(0));
+                    q.close();
 
-        FbQuery renumber(DM().IBTransactionDEF);
-        std::vector<std::string> update = {"UPDATE " + TableName + " SET REC=:NEWREC", "WHERE (REC=:OLDREC)"};
-        if (DataPlaceRec > 0) update.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
-        renumber.setSql(update);
-        // Ascending order: every lower number a row moves to is free by then.
-        int expected = LastFixedRec + 1;
-        for (int rec : recs) {
-            if (rec != expected) {
-                renumber.setInteger("NEWREC", expected);
-                renumber.setInteger("OLDREC", rec);
-                if (DataPlaceRec > 0) renumber.setInteger("DATAPLACEREC", DataPlaceRec);
-                renumber.execute();
-            }
-            ++expected;
-        }
-    });
+                    FbQuery renumber(DM().IBTransactionDEF);
+                    std::vector<std::string> update = {"UPDATE " + TableName + " SET REC=:NEWREC",
+                                                       "WHERE (REC=:OLDREC)"};
+                    if (DataPlaceRec > 0) update.push_back("AND (DATAPLACEREC=:DATAPLACEREC)");
+                    renumber.setSql(update);
+                    // Ascending order: every lower number a row moves to is free by then.
+                    int expected = LastFixedRec + 1;
+                    for (int rec : recs) {
+                        if (rec != expected) {
+                            renumber.setInteger("NEWREC", expected);
+                            renumber.setInteger("OLDREC", rec);
+                            if (DataPlaceRec > 0) renumber.setInteger("DATAPLACEREC", DataPlaceRec);
+                            renumber.execute();
+                        }
+                        ++expected;
+                    }
+                });
 }
 
 bool TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool show) {
-    if (ServerListMode || ConnectMode == 1) return true;
+    if (ServerListMode || ConnectMode == TConnectMode::Client) return true;
     if (row.GASSAN != GassanConsolidated && row.GASSAN != GassanBranches) {
         row.Children.clear();
         row.ChildCount = 0;
         return true;
     }
     TDataListArray children;
-    const bool ok = runCatalogueOp("GetDataListChildRecord", MsgChildGet, show, true, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        q.setSql(
-            {"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST", "WHERE (REC=:REC) AND (GROUPID=:GROUPID)"});
-        q.setInteger("REC", row.REC);
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.open();
-        if (q.next()) children.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
-        q.close();
-        q.setSql(ChildDataList.select({"WHERE (REC=:REC) AND (GROUPID=:GROUPID)", "ORDER BY PASNAME"}));
-        q.setInteger("REC", row.REC);
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.open();
-        while (q.next()) {
-            TDataListRec child;
-            ChildDataList.read(q, child);
-            finishListRow(child);
-            children.push_back(std::move(child));
-        }
-        q.close();
-    });
+    const bool ok = RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Read, label("GetDataListChildRecord"), MsgChildGet, ReportIf(show),
+        [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
+                      "WHERE (REC=:REC) AND (GROUPID=:GROUPID)"});
+            q.setInteger("REC", row.REC);
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            q.open();
+            if (q.next()) children.reserve(static_cast<std::size_t>(std::max(0, q.asInteger(0))));
+            q.close();
+            q.setSql(ChildDataList.select({"WHERE (REC=:REC) AND (GROUPID=:GROUPID)", "ORDER BY PASNAME"}));
+            q.setInteger("REC", row.REC);
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            q.open();
+            while (q.next()) {
+                TDataListRec child;
+                ChildDataList.read(q, child);
+                finishListRow(child);
+                children.push_back(std::move(child));
+            }
+            q.close();
+        });
     row.Children = std::move(children);
     row.ChildCount = static_cast<int>(row.Children.size());
     return ok;
 }
 
 bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& child, bool show, int alsoName) {
-    if (ConnectMode == 1 || ServerListMode) return true;
+    if (ConnectMode == TConnectMode::Client || ServerListMode) return true;
     if (FullTrim(child.PASNAME).empty()) return false;
-    return runCatalogueOp("UpdateDataListChildRecord", MsgChildUpdate, show, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
-                  "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID"});
-        ChildDataList.bind(q, child);
-        q.open();
-        const int count = q.next() ? q.asInteger(0) : 0;
-        q.close();
-        if (count > 0) {
-            std::vector<std::string> sql = ChildDataList.update();
-            sql.push_back("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
-            q.setSql(sql);
-        } else {
-            q.setSql(ChildDataList.insert());
-        }
-        ChildDataList.bind(q, child);
-        q.execute();
-        if (child.NETDRIVE == 1) UpdateServerDataListChildRecord(child, alsoName, false);
-    });
+    return RunModuleOp(DM().IBTransactionDEF, TOpKind::Write, label("UpdateDataListChildRecord"),
+                       MsgChildUpdate, ReportIf(show), [&] {
+                           FbQuery q(DM().IBTransactionDEF);
+                           q.setSql({"SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST",
+                                     "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID"});
+                           ChildDataList.bind(q, child);
+                           q.open();
+                           const int count = q.next() ? q.asInteger(0) : 0;
+                           q.close();
+                           if (count > 0) {
+                               std::vector<std::string> sql = ChildDataList.update();
+                               sql.push_back("WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID");
+                               q.setSql(sql);
+                           } else {
+                               q.setSql(ChildDataList.insert());
+                           }
+                           ChildDataList.bind(q, child);
+                           q.execute();
+                           if (child.NETDRIVE == 1) UpdateServerDataListChildRecord(child, alsoName, false);
+                       });
 }
 
 bool TDataSentakuListCtl::DeleteDataListChildRecord(const TDataListRec& row, bool show) {
-    if (ConnectMode == 1 || ServerListMode) return true;
+    if (ConnectMode == TConnectMode::Client || ServerListMode) return true;
     if (FullTrim(row.PASNAME).empty()) return false;
-    return runCatalogueOp("DeleteDataListChildRecord", MsgChildDelete, show, false, [&] {
-        FbQuery q(DM().IBTransactionDEF);
-        if (isMember(row)) {
-            q.setSql({"DELETE FROM CHILD_DATALIST", "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID"});
-            q.setInteger("ROWNO", row.ROWNO);
-        } else {
-            q.setSql({"DELETE FROM CHILD_DATALIST", "WHERE REC=:REC AND GROUPID=:GROUPID"});
-        }
-        q.setInteger("REC", row.REC);
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.execute();
-        if (row.NETDRIVE != 1) return;
-        const std::string path = normalFolder(row.PASNAME);
-        if (isMember(row)) {
-            q.setSql({"DELETE FROM CHILD_SERVERDATALIST",
-                      std::string("WHERE GROUPID=:GROUPID AND DRIVELETTER=:DRIVELETTER AND ") + PasCol +
-                          "=:PASNAME"});
-            q.setText("PASNAME", path);
-        } else {
-            // Every server member below the parent folder, and nothing else: the path is a bound pattern with
-            // its wildcards escaped, so quotes, "%" and "_" in folder names stand for themselves.
-            q.setSql({"DELETE FROM CHILD_SERVERDATALIST",
-                      std::string("WHERE GROUPID=:GROUPID AND DRIVELETTER=:DRIVELETTER AND ") + PasCol +
-                          " LIKE :PASPATTERN ESCAPE '" + LikeEscapeChar + "'"});
-            q.setText("PASPATTERN", likeEscape(path + "/") + "%");
-        }
-        q.setInteger("GROUPID", Env().CatalogueGroupId);
-        q.setText("DRIVELETTER", driveLetter(path));
-        q.execute();
-    });
+    return RunModuleOp(
+        DM().IBTransactionDEF, TOpKind::Write, label("DeleteDataListChildRecord"), MsgChildDelete,
+        ReportIf(show), [&] {
+            FbQuery q(DM().IBTransactionDEF);
+            if (isMember(row)) {
+                q.setSql(
+                    {"DELETE FROM CHILD_DATALIST", "WHERE REC=:REC AND ROWNO=:ROWNO AND GROUPID=:GROUPID"});
+                q.setInteger("ROWNO", row.ROWNO);
+            } else {
+                q.setSql({"DELETE FROM CHILD_DATALIST", "WHERE REC=:REC AND GROUPID=:GROUPID"});
+            }
+            q.setInteger("REC", row.REC);
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            q.execute();
+            if (row.NETDRIVE != 1) return;
+            const std::string path = normalFolder(row.PASNAME);
+            if (isMember(row)) {
+                q.setSql({"DELETE FROM CHILD_SERVERDATALIST",
+                          std::string("WHERE GROUPID=:GROUPID AND DRIVELETTER=:DRIVELETTER AND ") + PasCol +
+                              "=:PASNAME"});
+                q.setText("PASNAME", path);
+            } else {
+                // Every server member below the parent folder, and nothing else: the path is a bound pattern
+                // with its wildcards escaped, so quotes, "%" and "_" in folder names stand for themselves.
+                q.setSql({"DELETE FROM CHILD_SERVERDATALIST",
+                          std::string("WHERE GROUPID=:GROUPID AND DRIVELETTER=:DRIVELETTER AND ") + PasCol +
+                              " LIKE :PASPATTERN ESCAPE '" + LikeEscapeChar + "'"});
+                q.setText("PASPATTERN", likeEscape(path + "/") + "%");
+            }
+            q.setInteger("GROUPID", Env().CatalogueGroupId);
+            q.setText("DRIVELETTER", driveLetter(path));
+            q.execute();
+        });
 }
 
 // ---- row helpers
@@ -889,7 +930,7 @@ bool TDataSentakuListCtl::RefreshRowFromDataInfo(const std::string& folder, cons
 void InstallCatalogueRefresh(TDM& dm, std::function<int()> dataPlace) {
     dm.RefreshCatalogueRow = [dataPlace](const std::string& folder, const TDataInfomationRec& rec) {
         TDataSentakuListCtl ctl;
-        ctl.ConnectMode = Env().ConnectMode;
+        ctl.ConnectMode = ConnectModeOf(Env().ConnectMode);
         ctl.SetDataPlace(dataPlace ? dataPlace() : 0);
         ctl.RefreshRowFromDataInfo(folder, rec, true);
     };

@@ -15,9 +15,11 @@
 
 #include "database/records/uAccClasses.h"
 #include "platform/DateUtil.h"
+#include "settings/Environment.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +35,22 @@ inline constexpr const char* EmptyAreaName = "空き領域";
 inline constexpr const char* NewAreaName = "新しい領域";
 // Rows 1 to LastFixedRec are pre-created and only ever cleared; higher numbers are added areas.
 inline constexpr int LastFixedRec = 120;
+
+// The orders of the catalogue list. With Name to Code the rows that hold data come first; OwnOrder takes the
+// caller's ORDER BY text. The grid column that offers each order is in SortOrderOfColumn's table.
+enum class TSortKind {
+    OwnOrder = 0,
+    Number = 1,
+    Name = 2,
+    Year = 3,
+    Period = 4,
+    Folder = 5,
+    Version = 6,
+    Code = 7
+};
+
+// Which catalogue rows a list holds.
+enum class TListFilter { All = 0, WithData = 1, WithoutData = 2 };
 
 // Consolidation kinds (GASSAN).
 inline constexpr int GassanNormal = 0;
@@ -114,16 +132,16 @@ public:
     TDataSentakuListCtl();
 
     // ---- state -------------------------------------------------------------------------------------------
-    int ConnectMode = 0;         // copied from the process-wide value by the user: 0 stand-alone, 1 client
-    bool ServerListMode = false; // set by the shared data server selection only
-    bool EraMode = false;        // period texts with era names: the operator's calendar setting when made
+    TConnectMode ConnectMode = TConnectMode::StandAlone; // copied from the process-wide value by the user
+    bool ServerListMode = false;                         // set by the shared data server selection only
+    bool EraMode = false; // period texts with era names: the operator's calendar setting when made
     int RowCount = 0;
     TDataSentakuRecArray Rows;
     int AllChildCount = 0;
     TDataListArray AllChildren; // every member row loaded, in load order
-    int ListFilter = 0;         // 0 all rows, 1 rows with data, 2 rows without data
-    int NendoFilter = 0;        // above 0: only that fiscal year
-    std::string ShougouFilter;  // not empty: only that company name
+    TListFilter ListFilter = TListFilter::All;
+    int NendoFilter = 0;       // above 0: only that fiscal year
+    std::string ShougouFilter; // not empty: only that company name
     std::vector<std::string> FolderList;
     int DataPlaceRec = 0;
     std::string TableName;
@@ -132,10 +150,9 @@ public:
     // In client mode the place number, else 0; the table is DATALIST_EX for a place above 0, else DATALIST.
     void SetDataPlace(int place);
     void ClearLists();
-    // Loads Rows and AllChildren. Sort kinds: 0 the caller's own ORDER BY text, 1 number, 2 name, 3 fiscal
-    // year, 4 period start, 5 folder, 6 version, 7 data code; with 2 to 7 the rows that hold data come first.
-    // Failures are always shown; false then.
-    bool Execute(int excludeReceived, int sortKind, const std::string& ownOrderBy, bool descending);
+    // Loads Rows and AllChildren in the order `sortKind` (`ownOrderBy` for OwnOrder). Failures are always
+    // shown; false then.
+    bool Execute(int excludeReceived, TSortKind sortKind, const std::string& ownOrderBy, bool descending);
     // Reads one row: mode 0 by REC (and ROWNO for a member), mode 1 by path (the row's PASNAME, which may be
     // a local working folder). True when a row was read.
     bool GetDataListRecord(int mode, TDataListRec& row, bool show);
@@ -167,7 +184,7 @@ public:
     // ------------------------------------------------------------------------------ Server-list mode only.
     // Action 0 loads the list of the drive of `serverPath`; action 1 empties it and builds unsaved rows from
     // the sub-folders of `serverPath` (members from their sub-folders).
-    bool ServerExecute(int action, const std::string& serverPath, bool descending, int sortKind);
+    bool ServerExecute(int action, const std::string& serverPath, bool descending, TSortKind sortKind);
     bool UpdateServerDataListRecord(const TDataListRec& row, int alsoName, bool show);
     bool UpdateServerDataListChildRecord(const TDataListRec& child, int alsoName, bool show);
     bool DeleteServerDataListChildRecord(const TDataListRec& serverRow, bool show);
@@ -234,6 +251,16 @@ private:
     // first loaded parent of its REC.
     void loadMembers(FbQuery& q, const std::function<void(const FbQuery&, TDataListRec&)>& readMember);
 };
+
+// The order a column of the selection list offers (the sort column of the search conditions): Number for a
+// column that offers none.
+TSortKind SortKindOfColumn(int column);
+// A click on the header of `column` in a list sorted by `sortColumn` (-1 not sorted): the same column again
+// toggles the direction, another one sorts ascending.
+void ToggleSort(int column, int& sortColumn, bool& descending);
+
+// The selected-data record of a data folder reached in `mode`.
+std::unique_ptr<TDataInfomation> NewDataInfo(TConnectMode mode);
 
 // Installs the catalogue refresh of the database module (AccDatRelease with the catalogue refresh) on `dm`:
 // a controller in the process's connection mode updates the released folder's row. `dataPlace` names the

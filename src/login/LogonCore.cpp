@@ -124,30 +124,25 @@ TLogonResult LogonUser(int kind, int opCode, const std::string& password) {
         int num = 0, loginCode = 0, jobLevel = 0;
         {
             TTransactionUse tx(dm.IBTransactionDEF);
-            try {
-                env.OperatorCode = 0;
-                FbQuery q(dm.IBTransactionDEF);
-                q.setSql("SELECT NUM,LOGINCODE,JOBLEVEL FROM "
-                         "LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
-                q.setText("PCNAME", env.PcName);
-                q.setInteger("GROUPID", env.CatalogueGroupId);
-                q.setInteger("OPCODE", opCode);
-                q.setInteger("APPVERSION", LogonAppVersion);
-                q.setText("PASWORD", password);
-                q.open();
-                // The procedure always answers one row; none counts as "not answered".
-                num = INT_MIN;
-                if (q.next()) {
-                    num = q.asInteger("NUM");
-                    loginCode = q.asInteger("LOGINCODE");
-                    jobLevel = q.asInteger("JOBLEVEL");
-                }
-                q.close();
-                tx.commit();
-            } catch (...) {
-                tx.rollbackQuietly();
-                throw;
+            env.OperatorCode = 0;
+            FbQuery q(dm.IBTransactionDEF);
+            q.setSql("SELECT NUM,LOGINCODE,JOBLEVEL FROM "
+                     "LOGONUSERTEST(:PCNAME,:GROUPID,:OPCODE,:APPVERSION,:PASWORD)");
+            q.setText("PCNAME", env.PcName);
+            q.setInteger("GROUPID", env.CatalogueGroupId);
+            q.setInteger("OPCODE", opCode);
+            q.setInteger("APPVERSION", LogonAppVersion);
+            q.setText("PASWORD", password);
+            q.open();
+            // The procedure always answers one row; none counts as "not answered".
+            num = INT_MIN;
+            if (q.next()) {
+                num = q.asInteger("NUM");
+                loginCode = q.asInteger("LOGINCODE");
+                jobLevel = q.asInteger("JOBLEVEL");
             }
+            q.close();
+            tx.commit();
         }
 
         switch (num) {
@@ -182,14 +177,15 @@ TLogonResult LogonUser(int kind, int opCode, const std::string& password) {
     return TLogonResult::Failed;
 }
 
-TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string& password,
-                      const std::string& serverHost) {
+TLogonResult LogonRun(const TLogonRequest& request) {
     TEnvironment& env = Env();
+    const int kind = ModeValue(request.Kind);
     LoadSection(kind);
-    env.ConnectMode = kind == 1 ? 1 : 0;
-    if (kind == 1 && !serverHost.empty()) env.ServerHost = serverHost;
+    const bool client = request.Kind == TConnectMode::Client;
+    env.ConnectMode = ModeValue(client ? TConnectMode::Client : TConnectMode::StandAlone);
+    if (client && !request.ServerHost.empty()) env.ServerHost = request.ServerHost;
 
-    const int opCode = LogonOperatorCodeOf(opCodeText);
+    const int opCode = LogonOperatorCodeOf(request.OperatorCode);
     if (opCode <= 9) {
         showMessage(MsgKind::Error, MsgLogonWrongCode, MsgButtons::Ok);
         return TLogonResult::WrongCode;
@@ -206,7 +202,7 @@ TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string
         }
     }
     if (!LogonConnect()) return TLogonResult::NotConnected;
-    return LogonUser(kind, opCode, password);
+    return LogonUser(kind, opCode, request.Password);
 }
 
 } // namespace morvik

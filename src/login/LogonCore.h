@@ -10,6 +10,7 @@
 
 #include "database/module/AppState.h"
 #include "settings/Dialogs.h"
+#include "settings/Environment.h"
 
 #include <cstdint>
 #include <string>
@@ -44,12 +45,19 @@ enum class TLogonResult {
 // The operator code as typed: its number, or 0 when the text is not a decimal number of the integer range.
 int LogonOperatorCodeOf(const std::string& text);
 
-// The whole login for connection kind `kind` (0 stand-alone, 1 client): loads the kind's database settings
-// from the local settings file and sets ConnectMode, refuses a code of 9 or less, checks the client
-// settings, connects the system catalogue and runs LogonUser. A `serverHost` given for kind 1 replaces the
-// section's HOSTNAME for this login (the batch entry's --server); the file keeps its own.
-TLogonResult LogonRun(int kind, const std::string& opCodeText, const std::string& password,
-                      const std::string& serverHost = {});
+// What a login asks for.
+struct TLogonRequest {
+    TConnectMode Kind = TConnectMode::StandAlone;
+    std::string OperatorCode; // as typed
+    std::string Password;
+    // Client mode: replaces the local settings' HOSTNAME for this login (the batch entry's --server); the
+    // file keeps its own.
+    std::string ServerHost;
+};
+
+// The whole login: loads the kind's database settings from the local settings file and sets ConnectMode,
+// refuses a code of 9 or less, checks the client settings, connects the system catalogue and runs LogonUser.
+TLogonResult LogonRun(const TLogonRequest& request);
 
 // Disconnects the system catalogue and connects it again with ServerHost. A failure shows the notice of
 // LogonConnectNotice and answers false.

@@ -1,5 +1,7 @@
 #include "platform/NetworkDrives.h"
 
+#include "platform/Text.h"
+
 #include <filesystem>
 
 namespace platform {
@@ -8,17 +10,6 @@ namespace {
 char upperLetter(char c) {
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
     return (c >= 'A' && c <= 'Z') ? c : 0;
-}
-
-bool sameAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // "." and ".." resolved, doubled delimiters merged and no trailing delimiter (the root stays "/"). A leading
@@ -45,7 +36,7 @@ bool restBelow(const std::string& path, const std::string& prefix, bool ignoreCa
     }
     if (path.size() < prefix.size()) return false;
     const std::string_view head(path.data(), prefix.size());
-    if (!(ignoreCase ? sameAsciiNoCase(head, prefix) : head == prefix)) return false;
+    if (!(ignoreCase ? morvik::equalsIgnoringAsciiCase(head, prefix) : head == prefix)) return false;
     if (path.size() > prefix.size() && path[prefix.size()] != '/') return false;
     rest = path.substr(prefix.size());
     return true;

@@ -1,8 +1,22 @@
 #include "settings/Dialogs.h"
 
+#include "platform/Paths.h"
+#include "settings/Environment.h"
+
 #include <cstdio>
 
 namespace morvik {
+
+std::unique_ptr<ProgressDialog> ShowProgress(const TEnvironment& env, const std::string& caption,
+                                             const std::string& info, bool cancelButton) {
+    auto progress = dialogs().progress();
+    progress->setCaption(caption);
+    progress->setInfoLabel(info);
+    progress->setAviFile(platform::joinPath(env.ExeDir, "progress.avi"));
+    progress->setCancelBtnShow(cancelButton);
+    progress->show();
+    return progress;
+}
 
 TMessage2InfoRec TMessage2InfoRec::prepare(int kind) {
     TMessage2InfoRec r;

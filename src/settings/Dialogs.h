@@ -10,6 +10,8 @@
 
 namespace morvik {
 
+struct TEnvironment;
+
 enum class MsgKind { Warning, Error, Information, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, Yes };
 enum class MsgResult { None, Ok, Cancel, Yes, No };
@@ -53,6 +55,11 @@ public:
     // the work is raised again to the caller. Here it simply runs.
     virtual void runWork(const std::function<void()>& work) { work(); }
 };
+
+// The progress dialog as the program shows it, shown: `caption`, the information text `info`, the clip
+// "progress.avi" of the program's folder, and the cancel button when `cancelButton` is set.
+std::unique_ptr<ProgressDialog> ShowProgress(const TEnvironment& env, const std::string& caption,
+                                             const std::string& info, bool cancelButton = false);
 
 class Dialogs {
 public:

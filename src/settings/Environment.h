@@ -14,6 +14,18 @@ class IniFile;
 
 namespace morvik {
 
+// How the catalogue and the data folders are reached: the values of the process-wide ConnectMode and of the
+// connection kind the local settings file keeps (0 stand-alone, 1 client of a database server; the
+// accounting product knows a third mode, which this program's checks refuse).
+enum class TConnectMode : int { StandAlone = 0, Client = 1, Third = 2 };
+inline TConnectMode ConnectModeOf(int value) {
+    return static_cast<TConnectMode>(value);
+}
+// The mode as the stored and process-wide values keep it.
+inline int ModeValue(TConnectMode mode) {
+    return static_cast<int>(mode);
+}
+
 struct TEnvironment {
     std::string AppTitleText; // program name inside messages; empty until the main form first shows
     std::string WinUserName;

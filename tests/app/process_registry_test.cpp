@@ -137,7 +137,7 @@ TEST_F(ProcessRegistryTest, HooksAreInstalledAndRemovedTogether) {
     ASSERT_TRUE(appState().hooks.ProcessLaunch);
     ASSERT_TRUE(appState().hooks.MenuCallback);
     EXPECT_TRUE(appState().dataCheck.hook);
-    EXPECT_EQ(appState().hooks.ProcessLaunch("P", 1, ""), 1);
+    EXPECT_EQ(appState().hooks.ProcessLaunch("P", 1, "", nullptr), 1);
     for (int command : {MenuOpenProcessCount, MenuProgramName, 4})
         EXPECT_EQ(appState().hooks.MenuCallback(command, "SorvaneMenu"), 0);
     RemoveFrameworkHooks();

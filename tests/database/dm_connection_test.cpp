@@ -1,7 +1,7 @@
 // The database module's connections: names, parameters, the system catalogue, the company database with
 // its in-use marking, release, attachment queries and dropping.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -95,8 +95,7 @@ TEST(TDMConnection, SystemCatalogueFailureIsReportedOrPassedOn) {
 TEST(TDMConnection, CompanyDatabaseConnectsAndReleases) {
     DmSandbox s;
     const std::string folder = s.dataSet(1);
-    Env().DataPath = folder;
-    ASSERT_TRUE(s.dm().fnAccDatConnected({}, {}, false));
+    ASSERT_TRUE(s.dm().fnAccDatConnected({}, folder, false));
     EXPECT_EQ(s.dm().IBDatabaseDAT.DatabaseName, DmSandbox::companyFile(folder));
     EXPECT_TRUE(DmSandbox::isAttached(DmSandbox::companyFile(folder)));
     // Without marking nothing is written beside the database.
@@ -107,6 +106,18 @@ TEST(TDMConnection, CompanyDatabaseConnectsAndReleases) {
     EXPECT_TRUE(s.dm().IBDatabaseDAT.Params.empty());
     EXPECT_FALSE(DmSandbox::isAttached(DmSandbox::companyFile(folder)));
     EXPECT_TRUE(s.dialogs.messages().empty());
+}
+
+TEST(TDMConnection, ACompanyConnectionIsToTheFolderItIsGivenNeverToTheEnvironments) {
+    DmSandbox s;
+    const std::string connected = s.dataSet(1);
+    ASSERT_TRUE(s.dm().fnAccDatConnected({}, connected, false));
+    Env().DataPath = s.dataSet(2);
+    EXPECT_FALSE(s.dm().fnAccDatConnected({}, {}, true));
+    ASSERT_EQ(s.dialogs.texts().size(), 1u);
+    EXPECT_EQ(s.dialogs.texts()[0].rfind(MsgAccDatConnect, 0), 0u) << s.dialogs.texts()[0];
+    EXPECT_EQ(s.dm().IBDatabaseDAT.DatabaseName, DmSandbox::companyFile(connected)) << "left as it was";
+    EXPECT_FALSE(std::filesystem::exists(Env().DataPath + "/tlvacc.ini")) << "nothing marked in use";
 }
 
 TEST(TDMConnection, ConnectingACompanyDropsThePreviousConnection) {

@@ -1,7 +1,7 @@
 // The data integrity check: the setting and the hook, the validation of sound, damaged and missing
 // databases, the catalogue numbers of a data folder, and the marking of damaged data.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include <gtest/gtest.h>
 

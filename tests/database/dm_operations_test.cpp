@@ -1,7 +1,7 @@
 // The database module's small operations, its transaction discipline, the typed company settings, the
 // selected-data record read from a company database, the deferred actions and the schedules' query.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "depreciation/AccQueryFb.h"
 

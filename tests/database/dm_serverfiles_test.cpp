@@ -1,7 +1,7 @@
 // Files on the data's computer (local in stand-alone mode, the catalogue's procedures in client mode) and
 // the backup and restore of databases through the services and through gbak.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "../support/ScopedEnv.h"
 #include "database/module/GbakCommand.h"

@@ -1,7 +1,7 @@
 // Opening a data set: the company information record with its optional columns, derived values and
 // settings; bad basic settings; the operator's right on the data and the data version.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "database/records/AccInfo.h"
 #include "database/records/SysRegSettings.h"

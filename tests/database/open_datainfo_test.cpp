@@ -2,7 +2,7 @@
 // by a deleted operator, the data list name), typed settings of both tables, remembered screen values and
 // the queries handed to other units.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "database/module/GamenKeyValue.h"
 #include "platform/Text.h"

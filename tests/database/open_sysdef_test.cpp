@@ -2,7 +2,7 @@
 // values and the all-data right of SYSTEMINI, the operator's SYSREG settings and the group's data check
 // setting; the era list; the removal of the login entry.
 
-#include "dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "database/records/Gengo.h"
 #include "database/records/SysRegSettings.h"
@@ -194,8 +194,7 @@ TEST_F(OpenSysDef, WritingBackStoresTheRowTheOptionsAndTheOperatorsSettings) {
     sd.Reg["試算表タイトル"] = std::string("残高試算表");
     sd.Reg[SysRegServerDataPlace] = 3;
     sd.Reg[SysRegDataCheck] = 0;
-    Env().DataPath = "/data/DATA/0002";
-    ASSERT_TRUE(s.dm().fnPutSysDef());
+    ASSERT_TRUE(s.dm().fnPutSysDef("/data/DATA/0002"));
     EXPECT_EQ(sysDefColumn(s, "DataDir"), "/data/DATA/0002");
     EXPECT_EQ(sysDefColumn(s, "Reserve4"), std::to_string((1 << 12) | 512 | 16));
     EXPECT_EQ(sysDefColumn(s, "Reserve2"), "1");

@@ -158,22 +158,6 @@ std::vector<Statement> programStatements() {
     return out;
 }
 
-// The error of preparing `sql` on `db`; empty when it compiles.
-std::string prepareError(FbAttachment& db, const std::string& sql) {
-    FbTransaction t(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
-    t.begin();
-    try {
-        FbQuery q(t);
-        q.setSql(sql);
-        q.prepare();
-        t.rollback();
-        return {};
-    } catch (const std::exception& e) {
-        t.rollback();
-        return e.what();
-    }
-}
-
 TEST(SqlStatements, EveryWholeStatementOfTheSourcesCompilesAgainstItsSchema) {
     TempDir dir;
     FbAttachment catalogue, company;
@@ -183,11 +167,11 @@ TEST(SqlStatements, EveryWholeStatementOfTheSourcesCompilesAgainstItsSchema) {
     const std::vector<Statement> statements = programStatements();
     EXPECT_GT(statements.size(), 50u) << "the sources' statements were not found";
     for (const Statement& s : statements) {
-        const std::string onCatalogue = prepareError(catalogue, s.sql);
+        const std::string onCatalogue = test::prepareError(catalogue, {s.sql});
         if (onCatalogue.empty()) continue;
         // The first piece of a statement that the code completes at run time.
         if (onCatalogue.find("Unexpected end of command") != std::string::npos) continue;
-        const std::string onCompany = prepareError(company, s.sql);
+        const std::string onCompany = test::prepareError(company, {s.sql});
         EXPECT_TRUE(onCompany.empty()) << s.file << ":" << s.line << "\n  " << s.sql
                                        << "\n  catalogue: " << onCatalogue << "\n  company: " << onCompany;
     }

@@ -137,7 +137,7 @@ public:
 };
 
 // A controller in the process's connection mode.
-inline TDataSentakuListCtl controller(int mode = 0) {
+inline TDataSentakuListCtl controller(TConnectMode mode = TConnectMode::StandAlone) {
     TDataSentakuListCtl c;
     c.ConnectMode = mode;
     c.SetDataPlace(0);

@@ -128,22 +128,6 @@ TDataListRec untouched() {
     return r;
 }
 
-// The error of preparing the statement on `db`; empty when it compiles.
-std::string prepareError(FbAttachment& db, const std::vector<std::string>& sql) {
-    FbTransaction t(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
-    t.begin();
-    try {
-        FbQuery q(t);
-        q.setSql(sql);
-        q.prepare();
-        t.rollback();
-        return {};
-    } catch (const std::exception& e) {
-        t.rollback();
-        return e.what();
-    }
-}
-
 TEST(CatalogueColumns, EveryProducedStatementCompilesAgainstTheCatalogue) {
     TempDir dir;
     FbAttachment db;

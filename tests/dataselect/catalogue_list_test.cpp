@@ -28,7 +28,7 @@ void name(DselSandbox& s, int rec, const std::string& entText, int nendo, const 
 TEST(CatalogueList, EmptyCatalogueLoadsNothingAndNumbersFromOne) {
     DselSandbox s;
     TDataSentakuListCtl c = controller();
-    ASSERT_TRUE(c.Execute(0, 1, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Number, "", false));
     EXPECT_EQ(c.RowCount, 0);
     EXPECT_TRUE(c.Rows.empty());
     EXPECT_EQ(c.AllChildCount, 0);
@@ -42,14 +42,14 @@ TEST(CatalogueList, SortByNamePutsNamedRowsFirstThenEmptyRowsByNumber) {
     s.exec("UPDATE DATALIST SET ENTTEXT='B' WHERE REC=2");
     s.exec("UPDATE DATALIST SET ENTTEXT='A' WHERE REC=4");
     TDataSentakuListCtl c = controller();
-    ASSERT_TRUE(c.Execute(0, 2, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Name, "", false));
     EXPECT_EQ(recs(c.Rows), (std::vector<int>{4, 2, 1, 3}));
     EXPECT_EQ(c.RowCount, 4);
 }
 
 struct SortCase {
     const char* name;
-    int sortKind;
+    TSortKind sortKind;
     bool descending;
     std::vector<int> expected;
 };
@@ -69,30 +69,36 @@ TEST_P(CatalogueSort, OrdersTheRowsOfDataThenTheEmptyRows) {
     name(s, 5, "C", 3, "2025-01-01", "8.0.0", "C3");
     const SortCase& k = GetParam();
     TDataSentakuListCtl c = controller();
-    ASSERT_TRUE(c.Execute(0, k.sortKind, k.sortKind == 0 ? "ORDER BY SHOUGOU DESC,REC" : "", k.descending));
+    ASSERT_TRUE(c.Execute(0, k.sortKind, k.sortKind == TSortKind::OwnOrder ? "ORDER BY SHOUGOU DESC,REC" : "",
+                          k.descending));
     EXPECT_EQ(recs(c.Rows), k.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CatalogueSort,
-    ::testing::Values(
-        SortCase{"ownOrder", 0, false, {5, 2, 4, 1, 3}}, SortCase{"numberAsc", 1, false, {1, 2, 3, 4, 5}},
-        SortCase{"numberDesc", 1, true, {5, 4, 3, 2, 1}}, SortCase{"nameAsc", 2, false, {4, 2, 5, 1, 3}},
-        SortCase{"nameDesc", 2, true, {5, 2, 4, 3, 1}}, SortCase{"yearAsc", 3, false, {2, 5, 4, 1, 3}},
-        SortCase{"yearDesc", 3, true, {4, 5, 2, 3, 1}}, SortCase{"periodAsc", 4, false, {4, 2, 5, 1, 3}},
-        SortCase{"periodDesc", 4, true, {5, 2, 4, 3, 1}}, SortCase{"folderAsc", 5, false, {2, 4, 5, 1, 3}},
-        SortCase{"folderDesc", 5, true, {5, 4, 2, 3, 1}}, SortCase{"versionAsc", 6, false, {5, 2, 4, 1, 3}},
-        SortCase{"versionDesc", 6, true, {4, 2, 5, 3, 1}}, SortCase{"codeAsc", 7, false, {4, 2, 5, 1, 3}},
-        SortCase{"codeDesc", 7, true, {5, 2, 4, 3, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, CatalogueSort,
+                         ::testing::Values(SortCase{"ownOrder", TSortKind::OwnOrder, false, {5, 2, 4, 1, 3}},
+                                           SortCase{"numberAsc", TSortKind::Number, false, {1, 2, 3, 4, 5}},
+                                           SortCase{"numberDesc", TSortKind::Number, true, {5, 4, 3, 2, 1}},
+                                           SortCase{"nameAsc", TSortKind::Name, false, {4, 2, 5, 1, 3}},
+                                           SortCase{"nameDesc", TSortKind::Name, true, {5, 2, 4, 3, 1}},
+                                           SortCase{"yearAsc", TSortKind::Year, false, {2, 5, 4, 1, 3}},
+                                           SortCase{"yearDesc", TSortKind::Year, true, {4, 5, 2, 3, 1}},
+                                           SortCase{"periodAsc", TSortKind::Period, false, {4, 2, 5, 1, 3}},
+                                           SortCase{"periodDesc", TSortKind::Period, true, {5, 2, 4, 3, 1}},
+                                           SortCase{"folderAsc", TSortKind::Folder, false, {2, 4, 5, 1, 3}},
+                                           SortCase{"folderDesc", TSortKind::Folder, true, {5, 4, 2, 3, 1}},
+                                           SortCase{"versionAsc", TSortKind::Version, false, {5, 2, 4, 1, 3}},
+                                           SortCase{"versionDesc", TSortKind::Version, true, {4, 2, 5, 3, 1}},
+                                           SortCase{"codeAsc", TSortKind::Code, false, {4, 2, 5, 1, 3}},
+                                           SortCase{"codeDesc", TSortKind::Code, true, {5, 2, 4, 3, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FilterCase {
     const char* name;
-    int listFilter;
+    TListFilter listFilter;
     int nendo;
     const char* shougou;
     int excludeReceived;
-    int sortKind;
+    TSortKind sortKind;
     std::vector<int> expected;
 };
 
@@ -118,15 +124,17 @@ TEST_P(CatalogueFilter, ListsOnlyTheMatchingRows) {
     EXPECT_EQ(recs(c.Rows), k.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, CatalogueFilter,
-                         ::testing::Values(FilterCase{"withData", 1, 0, "", 0, 1, {2, 4, 5}},
-                                           FilterCase{"withoutData", 2, 0, "", 0, 1, {1, 3}},
-                                           FilterCase{"withoutDataByName", 2, 0, "", 0, 2, {1, 3}},
-                                           FilterCase{"fiscalYear", 0, 3, "", 0, 1, {2, 5}},
-                                           FilterCase{"companyName", 0, 0, "商事A", 0, 1, {4}},
-                                           FilterCase{"excludeReceived", 0, 0, "", 1, 1, {1, 2, 3, 4}},
-                                           FilterCase{"excludeReceivedByName", 0, 0, "", 1, 2, {4, 2, 1, 3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CatalogueFilter,
+    ::testing::Values(
+        FilterCase{"withData", TListFilter::WithData, 0, "", 0, TSortKind::Number, {2, 4, 5}},
+        FilterCase{"withoutData", TListFilter::WithoutData, 0, "", 0, TSortKind::Number, {1, 3}},
+        FilterCase{"withoutDataByName", TListFilter::WithoutData, 0, "", 0, TSortKind::Name, {1, 3}},
+        FilterCase{"fiscalYear", TListFilter::All, 3, "", 0, TSortKind::Number, {2, 5}},
+        FilterCase{"companyName", TListFilter::All, 0, "商事A", 0, TSortKind::Number, {4}},
+        FilterCase{"excludeReceived", TListFilter::All, 0, "", 1, TSortKind::Number, {1, 2, 3, 4}},
+        FilterCase{"excludeReceivedByName", TListFilter::All, 0, "", 1, TSortKind::Name, {4, 2, 1, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CatalogueList, MembersAreAttachedToTheirParents) {
     DselSandbox s;
@@ -138,7 +146,7 @@ TEST(CatalogueList, MembersAreAttachedToTheirParents) {
     s.exec("INSERT INTO CHILD_DATALIST (REC, ROWNO, ENTTEXT, PASNAME, GASSAN) VALUES (2, 1, '本店', '" +
            parent + "\\A', 10)");
     TDataSentakuListCtl c = controller();
-    ASSERT_TRUE(c.Execute(0, 1, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Number, "", false));
     ASSERT_EQ(c.AllChildCount, 2);
     const TDataSentakuRec& row = c.Rows.at(1);
     ASSERT_EQ(row.ChildCount, 2);
@@ -164,7 +172,7 @@ TEST(CatalogueList, LoadedRowsCarryTheirDerivedFields) {
     // A shared row registered on its own working folder is local.
     s.exec("UPDATE DATALIST SET NETDRIVE=1, PASNAME='" + s.work(1) + "' WHERE REC=1");
     TDataSentakuListCtl c = controller();
-    ASSERT_TRUE(c.Execute(0, 1, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Number, "", false));
     ASSERT_EQ(c.RowCount, 2);
     EXPECT_EQ(c.Rows[0].NETDRIVE, 0);
     const TDataSentakuRec& shared = c.Rows[1];
@@ -271,7 +279,7 @@ TEST(CatalogueRows, PeriodTextsFollowTheOperatorsCalendarSetting) {
         s.exec("UPDATE DATALIST SET ENTTEXT='商事', KISHU='2025-01-01', KIMATU='2025-12-31' WHERE REC=1");
         TDataSentakuListCtl c = controller();
         EXPECT_EQ(c.EraMode, k.eraCalendar);
-        ASSERT_TRUE(c.Execute(0, 1, "", false));
+        ASSERT_TRUE(c.Execute(0, TSortKind::Number, "", false));
         ASSERT_EQ(c.RowCount, 1);
         EXPECT_EQ(c.Rows[0].PeriodText, k.period);
 

@@ -78,7 +78,7 @@ TEST(CatalogueRows, ConvLocalPathOfAnEmptyPathFails) {
     EXPECT_EQ(lock, 0);
     EXPECT_EQ(net, 0);
     // Client mode converts nothing.
-    TDataSentakuListCtl client = controller(1);
+    TDataSentakuListCtl client = controller(TConnectMode::Client);
     EXPECT_TRUE(client.ConvLocalPathToSharePath(s.work(12), registered, lock, net));
     EXPECT_EQ(registered, s.work(12));
 }
@@ -196,7 +196,7 @@ TEST(CatalogueRows, CompactRecNumbersClosesTheGapsOfAddedRows) {
         s.exec("INSERT INTO DATALIST (REC, PASNAME, ENTTEXT) VALUES (" + std::to_string(rec) + ", '/a/" +
                std::to_string(rec) + "', 'r" + std::to_string(rec) + "')");
     s.exec("INSERT INTO CHILD_DATALIST (REC, ROWNO, PASNAME, GASSAN) VALUES (130, 1, '/a/130/M', 10)");
-    TDataSentakuListCtl client = controller(1);
+    TDataSentakuListCtl client = controller(TConnectMode::Client);
     client.CompactRecNumbers();
     EXPECT_EQ(s.rows("SELECT REC, ENTTEXT FROM DATALIST ORDER BY REC"),
               (std::vector<std::vector<std::string>>{
@@ -204,7 +204,7 @@ TEST(CatalogueRows, CompactRecNumbersClosesTheGapsOfAddedRows) {
     EXPECT_EQ(s.value("SELECT REC FROM CHILD_DATALIST"), "123"); // members follow their parent
     // Stand-alone catalogues are never renumbered.
     s.exec("UPDATE DATALIST SET REC=140 WHERE REC=123");
-    controller(0).CompactRecNumbers();
+    controller().CompactRecNumbers();
     EXPECT_EQ(s.value("SELECT MAX(REC) FROM DATALIST"), "140");
 }
 
@@ -243,10 +243,10 @@ TEST(CatalogueRows, InsertWritesOnlyInClientMode) {
     TDataListRec row;
     TDataSentakuListCtl::InitDataListRec(row, "/srv/DATA/new");
     row.ENTTEXT = NewAreaName;
-    EXPECT_TRUE(controller(0).InsertDataListRecord(row, true));
+    EXPECT_TRUE(controller().InsertDataListRecord(row, true));
     EXPECT_EQ(s.value("SELECT COUNT(*) FROM DATALIST"), "2");
 
-    TDataSentakuListCtl client = controller(1);
+    TDataSentakuListCtl client = controller(TConnectMode::Client);
     ASSERT_TRUE(client.InsertDataListRecord(row, true));
     EXPECT_EQ(row.REC, 3);
     EXPECT_EQ(s.rows("SELECT PASNAME, ENTTEXT, UPDATE_LOCK FROM DATALIST WHERE REC=3"),
@@ -357,12 +357,12 @@ TEST(CatalogueRows, AClientDataPlaceUsesItsOwnTable) {
     DselSandbox s;
     s.precreateRows(2);
     s.exec("EXECUTE PROCEDURE SP_DATAPLACEMAN_INIT('" + s.sysDir() + "')");
-    TDataSentakuListCtl standAlone = controller(0);
+    TDataSentakuListCtl standAlone = controller();
     standAlone.SetDataPlace(3);
     EXPECT_EQ(standAlone.DataPlaceRec, 0);
     EXPECT_EQ(standAlone.TableName, "DATALIST");
 
-    TDataSentakuListCtl c = controller(1);
+    TDataSentakuListCtl c = controller(TConnectMode::Client);
     c.SetDataPlace(3);
     EXPECT_EQ(c.TableName, "DATALIST_EX");
     TDataListRec row;
@@ -374,14 +374,14 @@ TEST(CatalogueRows, AClientDataPlaceUsesItsOwnTable) {
     ASSERT_TRUE(c.UpdateDataListRecord(row, 1, true));
     EXPECT_EQ(s.rows("SELECT DATAPLACEREC, REC, ENTTEXT FROM DATALIST_EX"),
               (std::vector<std::vector<std::string>>{{"3", "1", "拠点"}}));
-    ASSERT_TRUE(c.Execute(0, 2, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Name, "", false));
     ASSERT_EQ(c.RowCount, 1);
     EXPECT_EQ(c.Rows[0].ENTTEXT, "拠点");
     EXPECT_EQ(c.FindRecByPath("/srv/place3/0001"), 1);
     EXPECT_TRUE(c.IsDataPathToroku("/SRV/PLACE3/0001"));
     c.SetDataPlace(4);
     EXPECT_FALSE(c.IsDataPathToroku("/srv/place3/0001"));
-    ASSERT_TRUE(c.Execute(0, 1, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Number, "", false));
     EXPECT_EQ(c.RowCount, 0);
 }
 

@@ -18,7 +18,7 @@ namespace morvik::test {
 namespace {
 
 TDataSentakuRec loadedRow(TDataSentakuListCtl& c, int rec) {
-    EXPECT_TRUE(c.Execute(0, 1, {}, false));
+    EXPECT_TRUE(c.Execute(0, TSortKind::Number, {}, false));
     for (const TDataSentakuRec& row : c.Rows)
         if (row.REC == rec) return row;
     ADD_FAILURE() << "row " << rec << " not listed";
@@ -109,7 +109,8 @@ protected:
     // making the data set when `create` is set.
     void installCreator(int result, bool create) {
         appState().hooks.ProcessLaunch = [this, result, create](const std::string& name, int,
-                                                                const std::string& params) {
+                                                                const std::string& params,
+                                                                std::vector<std::string>*) {
             launched.push_back({name, params, DselSandbox::status(s.work(5), "STATUS")});
             if (create) s.dataFolder(s.work(5), DselSandbox::info("新会社", "株式会社あおば"));
             return result;
@@ -181,7 +182,7 @@ protected:
         Env().ServerHost = LocalHostAddress;
     }
     TDataSentakuRec row(int rec) {
-        TDataSentakuListCtl c = controller(1);
+        TDataSentakuListCtl c = controller(TConnectMode::Client);
         return loadedRow(c, rec);
     }
     std::string lock(int rec) {
@@ -192,7 +193,7 @@ protected:
 };
 
 TEST_F(LockColumn, TheOwnLockIsTakenAndLifted) {
-    TDataSentakuListCtl c = controller(1);
+    TDataSentakuListCtl c = controller(TConnectMode::Client);
     TDataSentakuRec r = row(7);
     EXPECT_EQ(ClickLockColumn(c, r), TLockOutcome::Locked);
     EXPECT_EQ(r.DATALOCK, 11);
@@ -205,7 +206,7 @@ TEST_F(LockColumn, TheOwnLockIsTakenAndLifted) {
 
 TEST_F(LockColumn, AnotherOperatorsLockIsRefusedWithTheLockForm) {
     s.exec("UPDATE DATALIST SET DATALOCK=22 WHERE REC=7");
-    TDataSentakuListCtl c = controller(1);
+    TDataSentakuListCtl c = controller(TConnectMode::Client);
     TDataSentakuRec r = row(7);
     EXPECT_EQ(ClickLockColumn(c, r), TLockOutcome::Refused);
     EXPECT_EQ(lock(7), "22");
@@ -226,7 +227,7 @@ TEST_F(LockColumn, AnotherOperatorsLockIsRefusedWithTheLockForm) {
 }
 
 TEST_F(LockColumn, AFolderWithoutDataIsOnlyWarnedAbout) {
-    TDataSentakuListCtl c = controller(1);
+    TDataSentakuListCtl c = controller(TConnectMode::Client);
     TDataSentakuRec r = row(8);
     EXPECT_EQ(ClickLockColumn(c, r), TLockOutcome::Unchanged);
     EXPECT_EQ(s.dialogs.texts(), std::vector<std::string>{MsgNoFinanceData});

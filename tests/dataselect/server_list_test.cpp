@@ -48,7 +48,7 @@ TEST(ServerList, RebuildListsTheShareFoldersAndEmptiesTheDrive) {
     serverRow(s, 1, "C:\\other", "C");
 
     TDataSentakuListCtl c = serverController();
-    ASSERT_TRUE(c.ServerExecute(1, s.server(), false, 1));
+    ASSERT_TRUE(c.ServerExecute(1, s.server(), false, TSortKind::Number));
     ASSERT_EQ(c.RowCount, 2);
     EXPECT_EQ(c.Rows[0].PASNAME, s.server() + "/A");
     EXPECT_EQ(c.Rows[1].PASNAME, s.server() + "/D");
@@ -77,14 +77,14 @@ TEST(ServerList, RebuildListsTheShareFoldersAndEmptiesTheDrive) {
         ASSERT_TRUE(c.UpdateServerDataListChildRecord(member, 1, true));
     TDataListRec d = sharedArea(s.server() + "/D", "データD");
     ASSERT_TRUE(c.UpdateServerDataListRecord(d, 1, true));
-    ASSERT_TRUE(c.ServerExecute(0, s.server(), false, 2));
+    ASSERT_TRUE(c.ServerExecute(0, s.server(), false, TSortKind::Name));
     ASSERT_EQ(c.RowCount, 2);
     EXPECT_EQ(c.Rows[0].ENTTEXT, "データD");
     EXPECT_EQ(c.Rows[0].NETDRIVE, 1);
     EXPECT_EQ(c.Rows[1].ENTTEXT, EmptyAreaName);
     ASSERT_EQ(c.Rows[1].ChildCount, 2);
     EXPECT_EQ(c.Rows[1].Children[1].PASNAME, s.server() + "/A/C");
-    ASSERT_TRUE(c.ServerExecute(0, s.server(), true, 5));
+    ASSERT_TRUE(c.ServerExecute(0, s.server(), true, TSortKind::Folder));
     EXPECT_EQ(c.Rows[0].PASNAME, s.server() + "/D");
 }
 
@@ -92,11 +92,11 @@ TEST(ServerList, ServerOperationsNeedServerListMode) {
     DselSandbox s;
     fs::create_directories(fs::path(s.server()) / "A");
     TDataSentakuListCtl c = controller();
-    ASSERT_TRUE(c.ServerExecute(1, s.server(), false, 1));
+    ASSERT_TRUE(c.ServerExecute(1, s.server(), false, TSortKind::Number));
     EXPECT_EQ(c.RowCount, 0);
     // ... and the catalogue operations succeed at once in it.
     TDataSentakuListCtl server = serverController();
-    EXPECT_TRUE(server.Execute(0, 1, "", false));
+    EXPECT_TRUE(server.Execute(0, TSortKind::Number, "", false));
     EXPECT_EQ(server.GetDataFolderName(1), 0);
     EXPECT_TRUE(server.IsDataPathToroku("/nowhere"));
 }
@@ -204,11 +204,11 @@ TEST(ServerList, EachMappedShareKeepsItsOwnRowsUnderItsDriveLetter) {
         fs::create_directories(area);
 
     TDataSentakuListCtl c = serverController();
-    ASSERT_TRUE(c.ServerExecute(1, keiri, false, 1));
+    ASSERT_TRUE(c.ServerExecute(1, keiri, false, TSortKind::Number));
     ASSERT_EQ(c.RowCount, 2);
     for (const auto& row : c.Rows)
         ASSERT_TRUE(c.UpdateServerDataListRecord(row, 1, true));
-    ASSERT_TRUE(c.ServerExecute(1, kyoyu, false, 1));
+    ASSERT_TRUE(c.ServerExecute(1, kyoyu, false, TSortKind::Number));
     ASSERT_EQ(c.RowCount, 1);
     ASSERT_TRUE(c.UpdateServerDataListRecord(c.Rows[0], 1, true));
     EXPECT_EQ(s.rows("SELECT DRIVELETTER, PASNAME FROM SERVERDATALIST ORDER BY DRIVELETTER, PASNAME"),
@@ -216,10 +216,10 @@ TEST(ServerList, EachMappedShareKeepsItsOwnRowsUnderItsDriveLetter) {
                   {"S", kyoyu + "/sv0001"}, {"T", keiri + "/sv0001"}, {"T", keiri + "/sv0002"}}));
 
     // Rebuilding the first share again empties its drive only.
-    ASSERT_TRUE(c.ServerExecute(1, kyoyu, false, 1));
+    ASSERT_TRUE(c.ServerExecute(1, kyoyu, false, TSortKind::Number));
     EXPECT_EQ(s.column("SELECT DRIVELETTER FROM SERVERDATALIST ORDER BY PASNAME"),
               (std::vector<std::string>{"T", "T"}));
-    ASSERT_TRUE(c.ServerExecute(0, keiri, false, 1));
+    ASSERT_TRUE(c.ServerExecute(0, keiri, false, TSortKind::Number));
     EXPECT_EQ(c.RowCount, 2);
 
     EXPECT_EQ(dsel::driveLetter(kyoyu + "/sv0001"), "S");

@@ -5,13 +5,14 @@
 // the folder a test names. WizardForm is the main form over its core, created as the entry creates it, with
 // the login answered as successful.
 
-#include "../database/dm_sandbox.h"
+#include "../support/DmSandbox.h"
 #include "GuiTestUtil.h"
 #include "app/ProcessRegistry.h"
 #include "app/WizardCore.h"
 #include "app/forms/MainForm.h"
 #include "controls/forms/xWizard.h"
 #include "database/records/SysRegSettings.h"
+#include "dataselect/DataSelect.h"
 #include "demo/LedgerGenerator.h"
 #include "platform/WindowChannel.h"
 
@@ -36,6 +37,7 @@ namespace morvik::test {
 struct SelectionScript {
     std::vector<std::vector<std::string>> params; // one entry per opening
     std::vector<std::string> choices;             // the folder chosen at each opening; "" cancels
+    std::vector<std::string> dataPathSeen;        // DataPath while the dialog was open, per opening
     std::size_t next = 0;
 };
 inline SelectionScript& selectionScript() {
@@ -50,13 +52,21 @@ public:
     }
     int Execute(bool) override {
         SelectionScript& s = selectionScript();
+        s.dataPathSeen.push_back(Env().DataPath);
+        chosen_.clear();
         if (s.next >= s.choices.size() || s.choices[s.next].empty()) {
             ++s.next;
-            return 2; // cancelled; the folder stays as it was
+            return 2; // cancelled
         }
-        Env().DataPath = s.choices[s.next++];
+        chosen_ = s.choices[s.next++];
         return 1;
     }
+    std::vector<std::string> Answer() const override {
+        return chosen_.empty() ? std::vector<std::string>{} : DataSentakuAnswerLines({chosen_, chosen_});
+    }
+
+private:
+    std::string chosen_;
 };
 
 inline std::string sandboxAppInfo(const std::string& oem = "Tolvan") {
@@ -85,7 +95,7 @@ public:
         db.box.writeAppInfo(sandboxAppInfo());
         writeRegistry(productVersion);
         ClearProcessRegistry();
-        RegisterProcessClass<StandInSelection>(ProcessDataSentaku);
+        RegisterProcessClass<StandInSelection>(ProcessDataSenkaku);
         selectionScript() = SelectionScript{};
         SysDef() = TSysDefSettings{};
         // The sandbox's operator 10 is the administrator, as the login would have set.

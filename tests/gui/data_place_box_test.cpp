@@ -1,6 +1,6 @@
 // The data place dialog driven through its real widgets: naming a place and OK (the place is then offered,
 // with its rows), Cancel writing nothing, and a refused edit keeping the dialog open with what was typed.
-#include "../database/dm_sandbox.h"
+#include "../support/DmSandbox.h"
 #include "GuiTestUtil.h"
 #include "dataselect/DataPlaces.h"
 #include "dataselect/forms/DataPlaceBox.h"

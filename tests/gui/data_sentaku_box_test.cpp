@@ -2,7 +2,7 @@
 // the grid's columns and icons, F12 on an empty row whose folder is missing, on a shared row stored on the
 // server, on data in use, the incremental search, the header sort, the list refresh after a database was
 // removed by hand, and the closing query when the data selected at opening was deleted.
-#include "../database/dm_sandbox.h"
+#include "../support/DmSandbox.h"
 #include "GuiTestUtil.h"
 #include "app/ProcessRegistry.h"
 #include "database/module/AppState.h"
@@ -168,7 +168,7 @@ TEST_F(DataSentakuBoxTest, F12OnAnEmptyRowWhoseFolderIsMissingCreatesItAndOffers
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(s.dialogs.texts(), std::vector<std::string>{MsgNewDataQuestion});
     EXPECT_TRUE(box.isVisible()) << "No stays in the dialog";
-    EXPECT_TRUE(Env().DataPath.empty());
+    EXPECT_TRUE(box.ChosenPath().empty());
 
     // Yes starts the data-creation process, which this installation does not have: the registry says so,
     // the folder is left as it was before the mark and the dialog stays.
@@ -180,11 +180,12 @@ TEST_F(DataSentakuBoxTest, F12OnAnEmptyRowWhoseFolderIsMissingCreatesItAndOffers
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_FALSE(fs::exists(folder + "/tlvacc.ini"));
     EXPECT_TRUE(box.isVisible());
-    EXPECT_TRUE(Env().DataPath.empty());
+    EXPECT_TRUE(box.ChosenPath().empty());
 
     // A creation process that makes the data: the row lists it and the dialog closes with its folder.
     std::string statusWhileCreating;
-    appState().hooks.ProcessLaunch = [&](const std::string& name, int, const std::string&) {
+    appState().hooks.ProcessLaunch = [&](const std::string& name, int, const std::string&,
+                                         std::vector<std::string>*) {
         EXPECT_EQ(name, ProcessKihonWiz);
         statusWhileCreating = DmSandbox::statusValue(folder, "DATASTS", "STATUS");
         dataFolder(folder, 1);
@@ -196,7 +197,9 @@ TEST_F(DataSentakuBoxTest, F12OnAnEmptyRowWhoseFolderIsMissingCreatesItAndOffers
     EXPECT_EQ(statusWhileCreating, "9");
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);
-    EXPECT_EQ(Env().DataPath, folder);
+    EXPECT_EQ(box.ChosenPath(), folder);
+    EXPECT_EQ(box.Answer(), DataSentakuAnswerLines({folder, folder}));
+    EXPECT_TRUE(Env().DataPath.empty()) << "the dialog answers; it never writes the environment";
 }
 
 TEST_F(DataSentakuBoxTest, F12OnASharedRowStoredOnTheServerNeedsTheAutomaticOption) {
@@ -214,12 +217,12 @@ TEST_F(DataSentakuBoxTest, F12OnASharedRowStoredOnTheServerNeedsTheAutomaticOpti
         if (!autoOn) {
             EXPECT_EQ(box.F12->text(), QStringLiteral("F12:"));
             EXPECT_TRUE(box.isVisible());
-            EXPECT_TRUE(Env().DataPath.empty());
+            EXPECT_TRUE(box.ChosenPath().empty());
             EXPECT_TRUE(box.btnKyoyuDataDown->isEnabled()) << "the row can be received by hand";
             EXPECT_FALSE(box.btnKyoyuDataUp->isEnabled());
         } else {
             EXPECT_EQ(box.result(), QDialog::Accepted);
-            EXPECT_EQ(Env().DataPath, platform::joinPath(Env().SysDir, "0003")) << "its working folder";
+            EXPECT_EQ(box.ChosenPath(), platform::joinPath(Env().SysDir, "0003")) << "its working folder";
             EXPECT_EQ(box.ChosenRegPath(), server);
         }
     }
@@ -232,7 +235,7 @@ TEST_F(DataSentakuBoxTest, DataInUseShowsTheStatusFormInStandAloneMode) {
     open(box, WizardParams);
     QTest::keyClick(box.PerfectGrid1, Qt::Key_F12);
     EXPECT_TRUE(box.isVisible());
-    EXPECT_TRUE(Env().DataPath.empty());
+    EXPECT_TRUE(box.ChosenPath().empty());
     ASSERT_EQ(s.dialogs.notices().size(), 1u) << ::testing::PrintToString(s.dialogs.texts());
     const TMessage2InfoRec& n = s.dialogs.notices()[0];
     EXPECT_EQ(n.title, "選択データの状態");
@@ -254,7 +257,8 @@ TEST_F(DataSentakuBoxTest, FreeDataIsChosen) {
     QTest::mouseClick(box.PerfectGrid1->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(box.PerfectGrid1->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(box.result(), QDialog::Accepted);
-    EXPECT_EQ(Env().DataPath, folder);
+    EXPECT_EQ(box.ChosenPath(), folder);
+    EXPECT_TRUE(Env().DataPath.empty());
     EXPECT_TRUE(s.dialogs.texts().empty()) << ::testing::PrintToString(s.dialogs.texts());
 }
 
@@ -453,7 +457,7 @@ TEST_F(DataSentakuBoxTest, QuotesPercentAndUnderscoreInAPathAreTakenLiterally) {
     TDataSentakuBox box;
     open(box, WizardParams);
     QTest::keyClick(box.PerfectGrid1, Qt::Key_F12);
-    EXPECT_EQ(Env().DataPath, real);
+    EXPECT_EQ(box.ChosenPath(), real);
 }
 
 TEST_F(DataSentakuBoxTest, AnEmptyCatalogueShowsAnEmptyGridAndCancels) {

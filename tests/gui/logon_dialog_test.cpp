@@ -1,7 +1,7 @@
 // The login dialog and the data-server settings dialog as the user drives them: what can be typed, where
 // Enter goes, the outcome of each code and password, the client settings checks and the cause lists of a
 // failed connection; the settings saved in lower case and shown again, the computer picker, Cancel.
-#include "../database/dm_sandbox.h"
+#include "../support/DmSandbox.h"
 #include "GuiTestUtil.h"
 #include "login/LogonCore.h"
 #include "login/ServerSettings.h"

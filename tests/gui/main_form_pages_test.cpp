@@ -193,6 +193,58 @@ TEST_F(MainFormPages, CancelledReselectionKeepsTheDataSetChosenBefore) {
     EXPECT_EQ(w.rows().size(), 4);
 }
 
+TEST_F(MainFormPages, TheChosenFolderTravelsToTheConnectionAndDataPathFollowsOnlyTheConnectedDataSet) {
+    WizardForm w(s);
+    toSelectedPage2(w);
+    ASSERT_EQ(Env().DataPath, folder);
+    // A reselection: first a data set whose version is refused (OK opens the dialog again), then a sound one.
+    const std::string old = s.db.dataSet(2);
+    runSql(DmSandbox::companyFile(old), "UPDATE ACCVERSION SET MAJOR = 8, MINOR1 = 9, MINOR2 = 9;");
+    const std::string sound = s.db.dataSet(3);
+    selectionScript() = SelectionScript{};
+    selectionScript().choices = {old, sound};
+    s.db.dialogs.answer(MsgResult::Ok);
+    w.selectData();
+    ASSERT_EQ(selectionScript().next, 2u);
+    // While the user chooses, DataPath still names the data set in force before the selection.
+    EXPECT_EQ(selectionScript().dataPathSeen, (std::vector<std::string>{folder, folder}));
+    EXPECT_EQ(Env().DataPath, sound);
+    EXPECT_EQ(DM().IBDatabaseDAT.DatabaseName, DmSandbox::companyFile(sound));
+    EXPECT_EQ(DmSandbox::statusValue(old, "DATASTS", "STATUS"), "1") << "the refused one released";
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1") << "the one before released";
+}
+
+TEST_F(MainFormPages, DataWhoseSettingsCannotBeReadIsReleasedAtCloseAfterCancel) {
+    runSql(DmSandbox::companyFile(folder), "DELETE FROM ACCDEF1;");
+    WizardForm w(s);
+    ASSERT_TRUE(w.show());
+    w.next();
+    selectionScript().choices = {folder};
+    s.db.dialogs.answer(MsgResult::Cancel);
+    w.selectData();
+    EXPECT_EQ(Env().DataPath, "") << "no data selected";
+    EXPECT_TRUE(w.core->FCompanyDbOpen) << "the data set stays connected until it is released";
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "2");
+    w.form->close();
+    EXPECT_FALSE(w.core->FCompanyDbOpen);
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1") << "released and marked free";
+}
+
+TEST_F(MainFormPages, DataWhoseSettingsCannotBeReadIsReleasedWhenAnotherIsChosen) {
+    runSql(DmSandbox::companyFile(folder), "DELETE FROM ACCDEF1;");
+    const std::string sound = s.db.dataSet(2);
+    WizardForm w(s);
+    ASSERT_TRUE(w.show());
+    w.next();
+    selectionScript().choices = {folder, sound};
+    s.db.dialogs.answer(MsgResult::Ok);
+    w.selectData();
+    ASSERT_EQ(selectionScript().next, 2u);
+    EXPECT_EQ(Env().DataPath, sound);
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1") << "released and marked free";
+    EXPECT_EQ(DmSandbox::statusValue(sound, "DATASTS", "STATUS"), "2");
+}
+
 TEST_F(MainFormPages, TheOutputFileDialogStartsInDocumentsWithTheXmlFilter) {
     WizardForm w(s);
     toSelectedPage2(w);

@@ -2,8 +2,9 @@
 // refusals with their messages, the client settings checks, the notices of a failed connection and a
 // failed procedure call.
 
-#include "../database/dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
+#include "../support/LogonRequests.h"
 #include "database/errors/ErrorLog.h"
 #include "login/LogonCore.h"
 #include "platform/IniFile.h"
@@ -53,7 +54,7 @@ protected:
 };
 
 TEST_F(Logon, CorrectPasswordSetsTheOperatorValuesAndRecordsTheLogin) {
-    ASSERT_EQ(LogonRun(0, "20", "yamada"), TLogonResult::LoggedIn);
+    ASSERT_EQ(LogonRun(standAloneLogin("20", "yamada")), TLogonResult::LoggedIn);
     EXPECT_TRUE(s.dialogs.messages().empty());
     EXPECT_TRUE(s.dialogs.notices().empty());
     const TEnvironment& env = Env();
@@ -75,7 +76,7 @@ TEST_F(Logon, CorrectPasswordSetsTheOperatorValuesAndRecordsTheLogin) {
     // The full code of the group is accepted as well; the password goes exactly as typed.
     s.dm().DeleteLogonInfo();
     EXPECT_EQ(logons(), "");
-    ASSERT_EQ(LogonRun(0, "100000030", "Pass Word "), TLogonResult::LoggedIn);
+    ASSERT_EQ(LogonRun(standAloneLogin("100000030", "Pass Word ")), TLogonResult::LoggedIn);
     EXPECT_EQ(Env().OperatorCode, 100000030);
     EXPECT_EQ(Env().OperatorName, "佐藤");
     EXPECT_FALSE(LogonValues().MyNumberAdmin);
@@ -97,7 +98,7 @@ TEST_F(Logon, WrongCodesAndPasswordsAreRefusedWithTheSameMessage) {
         SCOPED_TRACE(std::string(c.code) + "/" + c.password);
         s.dm().IBDatabaseDEF.closeQuietly();
         s.dialogs.clear();
-        EXPECT_EQ(LogonRun(0, c.code, c.password), TLogonResult::WrongCode);
+        EXPECT_EQ(LogonRun(standAloneLogin(c.code, c.password)), TLogonResult::WrongCode);
         ASSERT_EQ(s.dialogs.messages().size(), 1u);
         EXPECT_EQ(s.dialogs.messages()[0].kind, MsgKind::Error);
         EXPECT_EQ(s.dialogs.messages()[0].text,
@@ -123,7 +124,7 @@ TEST_F(Logon, OperatorLoggedInThroughALiveConnectionIsRefused) {
         q.close();
         t.commit();
     }
-    EXPECT_EQ(LogonRun(0, "20", "yamada"), TLogonResult::AlreadyLoggedIn);
+    EXPECT_EQ(LogonRun(standAloneLogin("20", "yamada")), TLogonResult::AlreadyLoggedIn);
     ASSERT_EQ(s.dialogs.messages().size(), 1u);
     EXPECT_EQ(s.dialogs.messages()[0].text,
               "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。");
@@ -133,7 +134,7 @@ TEST_F(Logon, OperatorLoggedInThroughALiveConnectionIsRefused) {
     // Once that program has ended without logging off, its entry is replaced.
     other.detach();
     s.dialogs.clear();
-    EXPECT_EQ(LogonRun(0, "20", "yamada"), TLogonResult::LoggedIn);
+    EXPECT_EQ(LogonRun(standAloneLogin("20", "yamada")), TLogonResult::LoggedIn);
     EXPECT_TRUE(s.dialogs.messages().empty());
     EXPECT_EQ(logons(), "100000020@TESTPC");
 }
@@ -144,7 +145,7 @@ TEST_F(Logon, OtherProcedureAnswersLeaveTheLoginOpenWithoutAMessage) {
            "OPCODE INTEGER, APPVERSION INTEGER, PASWORD VARCHAR(254)) RETURNS (NUM INTEGER, "
            "LOGINCODE INTEGER, JOBLEVEL INTEGER) AS BEGIN NUM = 2; LOGINCODE = 20; JOBLEVEL = 9; "
            "SUSPEND; END^\nSET TERM ; ^\n");
-    EXPECT_EQ(LogonRun(0, "20", "yamada"), TLogonResult::NotAnswered);
+    EXPECT_EQ(LogonRun(standAloneLogin("20", "yamada")), TLogonResult::NotAnswered);
     EXPECT_TRUE(s.dialogs.messages().empty());
     EXPECT_EQ(Env().OperatorCode, 0);
     EXPECT_EQ(Env().JobLevel, 0);
@@ -152,7 +153,7 @@ TEST_F(Logon, OtherProcedureAnswersLeaveTheLoginOpenWithoutAMessage) {
 
 TEST_F(Logon, FailedProcedureCallIsLoggedAndEndsTheProgram) {
     runSql(s.catalogue(), "DROP PROCEDURE LOGONUSERTEST;");
-    EXPECT_EQ(LogonRun(0, "20", "yamada"), TLogonResult::Failed);
+    EXPECT_EQ(LogonRun(standAloneLogin("20", "yamada")), TLogonResult::Failed);
     ASSERT_EQ(s.dialogs.messages().size(), 1u);
     EXPECT_EQ(s.dialogs.messages()[0].kind, MsgKind::Error);
     EXPECT_EQ(s.dialogs.messages()[0].text,
@@ -162,9 +163,9 @@ TEST_F(Logon, FailedProcedureCallIsLoggedAndEndsTheProgram) {
 }
 
 TEST_F(Logon, ClientModeNeedsTheServersNameAndDataPath) {
-    EXPECT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::SettingsMissing);
+    EXPECT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::SettingsMissing);
     writeSection(ServerSection, "dbserver", "");
-    EXPECT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::SettingsMissing);
+    EXPECT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::SettingsMissing);
     EXPECT_EQ(s.dialogs.texts(),
               (std::vector<std::string>{"データサーバーのコンピュータ名が設定されていません。\r[サーバー設定]"
                                         "ボタンを押して正しい情報を入力して下さい。",
@@ -205,7 +206,7 @@ TEST_F(Logon, UnreachableCatalogueShowsTheLikelyCauses) {
         writeSection(LocalSection, "", c.sysDir);
         writeSection(ServerSection, LocalHostAddress, c.sysDir);
         s.dialogs.clear();
-        EXPECT_EQ(LogonRun(c.kind, "20", "yamada"), TLogonResult::NotConnected);
+        EXPECT_EQ(LogonRun(login(ConnectModeOf(c.kind), "20", "yamada")), TLogonResult::NotConnected);
         EXPECT_TRUE(s.dialogs.messages().empty());
         ASSERT_EQ(s.dialogs.notices().size(), 1u);
         const TMessage2InfoRec& n = s.dialogs.notices()[0];

@@ -7,7 +7,7 @@
 //
 // Without a server the tests fail when CI=true (the test command starts one) and are skipped otherwise.
 
-#include "../database/dm_sandbox.h"
+#include "../support/DmSandbox.h"
 
 #include "platform/IniFile.h"
 #include "settings/LocalIni.h"

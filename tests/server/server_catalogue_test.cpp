@@ -12,7 +12,7 @@ using test::ServerSandbox;
 
 TDataSentakuListCtl clientController(int place = 0) {
     TDataSentakuListCtl c;
-    c.ConnectMode = 1;
+    c.ConnectMode = TConnectMode::Client;
     c.SetDataPlace(place);
     return c;
 }
@@ -35,7 +35,7 @@ TEST(ServerCatalogue, DataPlacesHaveRowsOfTheirOwn) {
     EXPECT_EQ(row.REC, 1);
     row.ENTTEXT = "拠点";
     ASSERT_TRUE(c.UpdateDataListRecord(row, 1, true));
-    ASSERT_TRUE(c.Execute(0, 2, "", false));
+    ASSERT_TRUE(c.Execute(0, TSortKind::Name, "", false));
     ASSERT_EQ(c.RowCount, 1);
     EXPECT_EQ(c.Rows[0].ENTTEXT, "拠点");
     EXPECT_TRUE(c.IsDataPathToroku(s.sysDir + "03/0001"));
@@ -72,7 +72,7 @@ TEST(ServerCatalogue, ServerDataListIsRebuiltFromTheShare) {
     ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
     TDataSentakuListCtl c = clientController();
     c.ServerListMode = true;
-    ASSERT_TRUE(c.ServerExecute(1, share, false, 1));
+    ASSERT_TRUE(c.ServerExecute(1, share, false, TSortKind::Number));
     ASSERT_EQ(c.RowCount, 2);
     EXPECT_EQ(c.Rows[0].PASNAME, share + "/A");
     EXPECT_EQ(c.Rows[1].PASNAME, share + "/D");

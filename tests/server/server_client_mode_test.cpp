@@ -3,6 +3,7 @@
 
 #include "ServerSandbox.h"
 
+#include "../support/LogonRequests.h"
 #include "database/errors/ErrorLog.h"
 #include "database/module/GbakCommand.h"
 #include "login/LogonCore.h"
@@ -29,7 +30,7 @@ const std::vector<std::string> kServerDownCauses = {
 TEST(ServerLogin, ClientLoginThroughTheServerRecordsTheLogin) {
     MORVIK_REQUIRE_SERVER();
     ServerSandbox s;
-    ASSERT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::LoggedIn);
+    ASSERT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::LoggedIn);
     EXPECT_EQ(Env().ConnectMode, 1);
     EXPECT_EQ(Env().OperatorCode, 100000020);
     EXPECT_EQ(Env().OperatorName, "山田");
@@ -43,7 +44,7 @@ TEST(ServerLogin, ClientLoginThroughTheServerRecordsTheLogin) {
 TEST(ServerLogin, WrongPasswordIsRefused) {
     MORVIK_REQUIRE_SERVER();
     ServerSandbox s;
-    EXPECT_EQ(LogonRun(1, "20", "Yamada"), TLogonResult::WrongCode);
+    EXPECT_EQ(LogonRun(clientLogin("20", "Yamada")), TLogonResult::WrongCode);
     ASSERT_EQ(s.s.dialogs.messages().size(), 1u);
     EXPECT_EQ(s.s.dialogs.messages()[0].text, MsgLogonWrongCode);
     EXPECT_EQ(test::queryText(s.catalogue(), "SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
@@ -66,13 +67,13 @@ TEST(ServerLogin, OperatorLoggedInOnALiveConnectionIsRefused) {
         q.close();
         t.commit();
     }
-    EXPECT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::AlreadyLoggedIn);
+    EXPECT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::AlreadyLoggedIn);
     ASSERT_EQ(s.s.dialogs.messages().size(), 1u);
     EXPECT_EQ(s.s.dialogs.messages()[0].text, MsgLogonAlreadyLoggedIn);
     // Once that client is gone, its entry no longer holds the operator.
     other.detach();
     s.s.dialogs.clear();
-    EXPECT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::LoggedIn);
+    EXPECT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::LoggedIn);
 }
 
 TEST(ServerLogin, StoppedServerShowsTheFourCauses) {
@@ -80,7 +81,7 @@ TEST(ServerLogin, StoppedServerShowsTheFourCauses) {
     ServerSandbox s;
     // Nothing listens on this port: to the client it is a server that is not running.
     s.writeServerSection("localhost/3059", s.sysDir);
-    EXPECT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::NotConnected);
+    EXPECT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::NotConnected);
     EXPECT_TRUE(s.s.dialogs.messages().empty());
     ASSERT_EQ(s.s.dialogs.notices().size(), 1u);
     const TMessage2InfoRec& n = s.s.dialogs.notices()[0];
@@ -94,7 +95,7 @@ TEST(ServerLogin, WrongDatabaseUserGivesTheConnectionNotice) {
     MORVIK_REQUIRE_SERVER();
     ServerSandbox s;
     s.writeServerSection(test::ServerHostName, s.sysDir, "tolvan", "not-the-password");
-    EXPECT_EQ(LogonRun(1, "20", "yamada"), TLogonResult::NotConnected);
+    EXPECT_EQ(LogonRun(clientLogin("20", "yamada")), TLogonResult::NotConnected);
     ASSERT_EQ(s.s.dialogs.notices().size(), 1u);
     const TMessage2InfoRec& n = s.s.dialogs.notices()[0];
     EXPECT_EQ(n.lines[0].text, MsgLogonConnectFailed);

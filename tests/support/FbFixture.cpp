@@ -140,4 +140,19 @@ const FbFixture& companyFixture() {
     return f;
 }
 
+std::string prepareError(FbAttachment& db, const std::vector<std::string>& sql) {
+    FbTransaction t(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
+    t.begin();
+    try {
+        FbQuery q(t);
+        q.setSql(sql);
+        q.prepare();
+        t.rollback();
+        return {};
+    } catch (const std::exception& e) {
+        t.rollback();
+        return e.what();
+    }
+}
+
 } // namespace morvik::test

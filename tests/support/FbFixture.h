@@ -37,6 +37,8 @@ private:
 void runSql(const std::string& database, const std::string& sql);
 // The first column of the first row of a query on a database file, as text ("" when there is no row).
 std::string queryText(const std::string& database, const std::string& sql);
+// The error of preparing the statement (its lines) on `db`; empty when it compiles. Nothing is run.
+std::string prepareError(FbAttachment& db, const std::vector<std::string>& sql);
 
 // The system catalogue with its seed rows, and the company database, as the accounting product builds them.
 const FbFixture& catalogueFixture();

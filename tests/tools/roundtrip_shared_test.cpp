@@ -102,7 +102,7 @@ TEST(SharedDataRoundTrip, ReceiveExportAndSendTheDemoSharedDataSet) {
 
     DemoSession session(demo);
     TDataSentakuListCtl c;
-    c.ConnectMode = 0;
+    c.ConnectMode = TConnectMode::StandAlone;
 
     // Receive: the working copy is made and both sides say who took it out.
     TDataSentakuRec row;

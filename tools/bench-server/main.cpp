@@ -7,6 +7,7 @@
 // data set, Finish, release); the time of Finish (header, schedules, save) and of the whole run are printed,
 // best of the repeats. The server must be running (scripts/fbserver.sh start).
 
+#include "../BenchClock.h"
 #include "app/ExportRun.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -26,7 +27,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,11 +51,8 @@ const char* const kUsage =
     "  --server-dir  folder for the server's copies (default: a new folder below\n"
     "                /var/lib/firebird/3.0/data, removed at the end)\n";
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using Clock = morvik::tools::BenchClock;
+using morvik::tools::secondsSince;
 
 class QuietDialogs final : public Dialogs {
 public:

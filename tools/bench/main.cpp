@@ -10,6 +10,7 @@
 // The figures printed are the best of the repeats; memory is the peak resident set of the Finish step (the
 // high-water mark is reset just before it) and of the whole child.
 
+#include "../BenchClock.h"
 #include "app/ExportRun.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -29,7 +30,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,11 +55,8 @@ const char* const kUsage =
     "  --work    folder for the installation and the databases (default: a new folder in the temp\n"
     "            folder, removed at the end unless --keep)\n";
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using Clock = morvik::tools::BenchClock;
+using morvik::tools::secondsSince;
 
 // Processor time of the whole process (every thread, the embedded database engine's included).
 double cpuSeconds() {

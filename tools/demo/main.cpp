@@ -1,6 +1,7 @@
 // morvik-demo: builds a demo installation of the accounting product, or fills a company database with a
 // generated fixed-asset ledger (for benchmarks).
 
+#include "../BenchClock.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbTransaction.h"
@@ -11,7 +12,6 @@
 #include "demo/ServerDemo.h"
 #include "settings/AppInfo.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -123,7 +123,7 @@ int runLedger(const std::vector<std::string>& args) {
     att.detach();
 
     // A bulk load: synchronous page writes off while it runs, the file's own setting back afterwards.
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = morvik::tools::BenchClock::now();
     if (forcedWrites) demo::SetForcedWrites(file, params, false);
     demo::LedgerResult r;
     try {
@@ -144,7 +144,7 @@ int runLedger(const std::vector<std::string>& args) {
         throw;
     }
     if (forcedWrites) demo::SetForcedWrites(file, params, true);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = morvik::tools::secondsSince(start);
 
     std::printf("%lld assets written to %s in %.2f s (%s)\n", static_cast<long long>(r.rows), file.c_str(),
                 seconds,

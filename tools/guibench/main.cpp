@@ -13,12 +13,11 @@
 //
 //   morvik-guibench [--repeat <n>] [--work <folder>] [--keep]
 
+#include "../BenchClock.h"
 #include "database/module/AppState.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
 #include "platform/SpecialFolders.h"
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,12 +37,6 @@ const char* const kUsage = "usage: morvik-guibench [--repeat <n>] [--work <folde
                            "  --repeat  runs (default 10)\n"
                            "  --work    folder for the demo installation (default: a new folder in the temp\n"
                            "            folder, removed at the end unless --keep)\n";
-
-long long monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 // The figure of a "time <name> <ms> ms" line; negative when the run printed none.
 double figure(const std::string& output, const std::string& name) {
@@ -134,7 +127,7 @@ int main(int argc, char** argv) {
                                                 "--data",          corporation,
                                                 "--times",         "--",
                                                 "1,32769,1," + out};
-            co.env.emplace_back("MORVIK_BENCH_T0", std::to_string(monotonicNs()));
+            co.env.emplace_back("MORVIK_BENCH_T0", std::to_string(morvik::tools::monotonicNs()));
             const platform::ChildResult r = platform::runChild(program, args, co);
             if (r.exitCode != 0) {
                 std::fprintf(stderr, "morvik-guibench: run %d ended with %d\n%s%s\n", run + 1, r.exitCode,

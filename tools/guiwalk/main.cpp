@@ -23,6 +23,7 @@
 // picture in that folder. The exit status is the wizard's; 3 when the walk did not end within --timeout
 // seconds (default 120).
 
+#include "../BenchClock.h"
 #include "../WindowPicture.h"
 #include "app/ProcessRegistry.h"
 #include "app/WizardCore.h"
@@ -57,8 +58,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -89,9 +88,7 @@ struct Options {
 Options options;
 
 double nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    return morvik::tools::monotonicMs();
 }
 double startMs = 0;
 
@@ -116,9 +113,9 @@ public:
             joined += (joined.empty() ? "" : ",") + l;
         say("selection " + joined);
     }
-    int Execute(bool) override {
-        Env().DataPath = options.data;
-        return 1;
+    int Execute(bool) override { return 1; }
+    std::vector<std::string> Answer() const override {
+        return DataSentakuAnswerLines({options.data, options.data});
     }
 };
 
@@ -523,7 +520,7 @@ int main(int argc, char** argv) {
     if (!in || !std::getline(in, options.password)) return usage("cannot read the password file");
     if (!options.screens.empty()) QDir().mkpath(QString::fromStdString(options.screens));
 
-    if (!options.realSelection) RegisterProcessClass<StandInSelection>(ProcessDataSentaku);
+    if (!options.realSelection) RegisterProcessClass<StandInSelection>(ProcessDataSenkaku);
     std::unique_ptr<Driver> driver;
     std::unique_ptr<CloseWatch> watch;
     TRendoHooks hooks;

@@ -4,6 +4,7 @@
 // schedules read through the program's query, turned into tables, and the window shown with every tab
 // laid out. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "../BenchClock.h"
 #include "app/forms/PreviewForm.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -19,7 +20,6 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,10 +31,6 @@ namespace fs = std::filesystem;
 using namespace morvik;
 
 namespace {
-
-double since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
 
 FbConnectParams params() {
     FbConnectParams p;
@@ -70,7 +66,7 @@ int main(int argc, char** argv) {
 
         FbAttachment db;
         db.open(company, params());
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = morvik::tools::BenchClock::now();
         std::vector<TGenkaPreviewTable> tables;
         {
             // The company-data transaction's kind, as the program opens the data set.
@@ -79,12 +75,12 @@ int main(int argc, char** argv) {
             AccQueryFb query(statement, tx);
             tables = BuildGenkaPreview(&query);
         }
-        const double read = since(start);
+        const double read = morvik::tools::secondsSince(start);
         std::size_t rows = 0;
         for (const auto& t : tables)
             rows += t.Rows.size();
 
-        const auto shown = std::chrono::steady_clock::now();
+        const auto shown = morvik::tools::BenchClock::now();
         TPreviewForm form(std::move(tables));
         form.show();
         // Every tab laid out and painted once, as a user paging through them would see it.
@@ -94,7 +90,7 @@ int main(int argc, char** argv) {
         }
         form.Tabs->setCurrentIndex(0);
         QApplication::processEvents();
-        const double window = since(shown);
+        const double window = morvik::tools::secondsSince(shown);
         db.detach();
 
         std::printf("preview of %lld assets (%zu rows in 6 schedules)\n", count, rows);

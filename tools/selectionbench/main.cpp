@@ -15,6 +15,7 @@
 // data) as "server-selection.png" (no benchmark
 // then).
 
+#include "../BenchClock.h"
 #include "../WindowPicture.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -41,7 +42,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,14 +124,13 @@ std::vector<std::string> rowStatements(const std::string& sysDir, int from, int 
 
 // One opening: milliseconds from the form's creation to its grid painted; `rows` gets the grid's rows.
 double openOnce(int& rows) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = morvik::tools::BenchClock::now();
     TDataSentakuBox box;
     box.SetParams(kWizardParams);
     box.OpenList();
     box.show();
     box.PerfectGrid1->viewport()->repaint();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = morvik::tools::millisecondsSince(start);
     rows = box.model()->count();
     box.hide();
     return ms;

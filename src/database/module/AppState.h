@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace morvik {
 
@@ -28,9 +29,10 @@ struct TLogonValues {
 };
 
 // The framework's hooks (empty until a host installs them): the process launcher, which starts a registered
-// process by name, and the menu's callback.
-using TProcessLaunchHook =
-    std::function<int(const std::string& processName, int modal, const std::string& params)>;
+// process by name (a modal process's answer lines, "name=value", go to `answer` when it is given), and the
+// menu's callback.
+using TProcessLaunchHook = std::function<int(const std::string& processName, int modal,
+                                             const std::string& params, std::vector<std::string>* answer)>;
 using TMenuCallbackHook = std::function<int(int command, const std::string& text)>;
 struct TFrameworkHooks {
     TProcessLaunchHook ProcessLaunch;

@@ -328,7 +328,11 @@ std::string inUseText(const std::string& folder, const TDataInfomationRec& onFil
 
 bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse) {
     const std::string h = host.empty() ? Env().ServerHost : host;
-    const std::string f = folder.empty() ? Env().DataPath : folder;
+    const std::string& f = folder;
+    if (isBlank(f)) {
+        ShowErrorDetail(MsgAccDatConnect, MsgNoDataFolder, MsgKind::Error);
+        return false;
+    }
     try {
         IBDatabaseDAT.close();
         connect(IBDatabaseDAT, databaseName(h, f, Env().CompanyDbFile));

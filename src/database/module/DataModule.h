@@ -36,6 +36,8 @@ inline constexpr const char* MsgAccDefConnect = "システムデータベース�
 inline constexpr const char* MsgAccDatConnect =
     "ユーザーデータベースの接続処理に失敗しました。\rDBファイルが削除、破損 または "
     "使用中の可能性がありますので接続パスを確認して下さい。";
+// The details of a connection asked for without a data folder.
+inline constexpr const char* MsgNoDataFolder = "データフォルダが指定されていません。";
 // Followed by the data folder.
 inline constexpr const char* MsgDataSetFiles =
     "データフォルダの状態ファイルの読み書きに失敗しました。\r【データフォルダ】";
@@ -203,6 +205,8 @@ public:
 
     bool fnAccDefConnected(const std::string& host, bool reportErrors);
     bool fnFileManConnected(const std::string& host);
+    // Connects the company database of the data set in `folder` (marked in use with `markInUse`). A blank
+    // folder names no data set: refused with the connection's error message.
     bool fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse);
     bool AccDatRelease(const std::string& folder, bool markFree, bool refreshCatalogue);
     // which: 0 the system catalogue, 1 the company database.
@@ -286,10 +290,11 @@ public:
 
     // ==== opening a company's data (defined in DataModuleOpen.cpp) ====
     // After the login: the operator's settings SysDef() (creating the SYSDEF row with its defaults on the
-    // first login), the era list, and at the end the removal of the operator's login entry. fnPutSysDef
-    // saves the settings a screen changed.
+    // first login), the era list, and at the end the removal of the operator's login entry. fnGetSysDef
+    // starts DataPath at the operator's last data folder; fnPutSysDef saves the settings a screen changed
+    // with `dataDir` as that folder.
     bool fnGetSysDef();
-    bool fnPutSysDef();
+    bool fnPutSysDef(const std::string& dataDir);
     // The era list from GENGO, newest first; the built-in list when GENGO gives nothing. Errors are silent.
     void LoadEraList();
     void DeleteLogonInfo();

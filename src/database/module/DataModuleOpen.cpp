@@ -195,7 +195,7 @@ bool TDM::fnGetSysDef() {
     return false;
 }
 
-bool TDM::fnPutSysDef() {
+bool TDM::fnPutSysDef(const std::string& dataDir) {
     TEnvironment& env = Env();
     TSysDefSettings& sd = SysDef();
     EncodeSysDefOptions(sd.Options, sd.Columns.Reserve2, sd.Columns.Reserve4);
@@ -275,7 +275,7 @@ bool TDM::fnPutSysDef() {
             for (const std::string& name : put.paramNames()) {
                 const std::string key = asciiUpper(name);
                 if (key == "DATADIR")
-                    put.setText(name, env.DataPath);
+                    put.setText(name, dataDir);
                 else if (key == "PRINTERNAME")
                     put.setText(name, c.PrinterName);
                 else if (key == "FONTNAME")

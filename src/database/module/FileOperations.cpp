@@ -9,6 +9,7 @@
 #include "database/fb/FbEnvironment.h"
 #include "database/fb/FbService.h"
 #include "database/module/DataModule.h"
+#include "database/module/ModuleOp.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -168,32 +169,22 @@ bool TDM::ServerFileOperation(const std::string& modeWord, const std::string& pa
     const bool connectedHere = !IBDatabaseDEF.connected();
     if (connectedHere && !fnAccDefConnected({}, true)) return false;
     bool result = false;
-    {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
-            if (fileOperation) {
-                IBSQLDEF.setSql("SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)");
-                IBSQLDEF.setText("FILEPATH2", mode == "FCOPY" ? path2 : std::string());
-            } else {
-                IBSQLDEF.setSql("SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)");
-            }
-            IBSQLDEF.setText("MODE", mode);
-            IBSQLDEF.setText("FILEPATH1", path1);
-            IBSQLDEF.open();
-            while (IBSQLDEF.next())
-                result = IBSQLDEF.asInteger(0) == 1;
-            IBSQLDEF.close();
-            tx.commit();
-        } catch (const EDatabaseError& e) {
-            tx.rollbackQuietly();
-            LogDbError(e, "TDM.ServerFileOperation", fillText(MsgServerFileOperation, mode));
-            result = false;
-        } catch (const std::exception& e) {
-            tx.rollbackQuietly();
-            ShowErrorDetail(fillText(MsgServerFileOperation, mode), e.what(), MsgKind::Error);
-            result = false;
-        }
-    }
+    if (!RunModuleOp(IBTransactionDEF, TOpKind::Write, "TDM.ServerFileOperation",
+                     fillText(MsgServerFileOperation, mode), TOpFailure::Report, [&] {
+                         if (fileOperation) {
+                             IBSQLDEF.setSql("SELECT WBOOL FROM FILEOPERATION(:MODE,:FILEPATH1,:FILEPATH2)");
+                             IBSQLDEF.setText("FILEPATH2", mode == "FCOPY" ? path2 : std::string());
+                         } else {
+                             IBSQLDEF.setSql("SELECT WBOOL FROM DIRECTORYTEST(:MODE,:FILEPATH1)");
+                         }
+                         IBSQLDEF.setText("MODE", mode);
+                         IBSQLDEF.setText("FILEPATH1", path1);
+                         IBSQLDEF.open();
+                         while (IBSQLDEF.next())
+                             result = IBSQLDEF.asInteger(0) == 1;
+                         IBSQLDEF.close();
+                     }))
+        result = false;
     if (connectedHere) IBDatabaseDEF.closeQuietly();
     return result;
 }
@@ -203,26 +194,16 @@ std::string TDM::ServerLongToShortFileName(const std::string& longName) {
     const bool connectedHere = !IBDatabaseDEF.connected();
     if (connectedHere && !fnAccDefConnected({}, true)) return {};
     std::string result;
-    {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
-            IBSQLDEF.setSql("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
-            IBSQLDEF.setText("LONGNAME", longName);
-            IBSQLDEF.open();
-            while (IBSQLDEF.next())
-                result = IBSQLDEF.asText(0);
-            IBSQLDEF.close();
-            tx.commit();
-        } catch (const EDatabaseError& e) {
-            tx.rollbackQuietly();
-            LogDbError(e, "TDM.ServerLongToShortFileName", MsgServerLongToShort);
-            result.clear();
-        } catch (const std::exception& e) {
-            tx.rollbackQuietly();
-            ShowErrorDetail(MsgServerLongToShort, e.what(), MsgKind::Error);
-            result.clear();
-        }
-    }
+    if (!RunModuleOp(IBTransactionDEF, TOpKind::Write, "TDM.ServerLongToShortFileName", MsgServerLongToShort,
+                     TOpFailure::Report, [&] {
+                         IBSQLDEF.setSql("SELECT SHORTNAME FROM LONGTOSHORTFILENAME(:LONGNAME)");
+                         IBSQLDEF.setText("LONGNAME", longName);
+                         IBSQLDEF.open();
+                         while (IBSQLDEF.next())
+                             result = IBSQLDEF.asText(0);
+                         IBSQLDEF.close();
+                     }))
+        result.clear();
     if (connectedHere) IBDatabaseDEF.closeQuietly();
     return result;
 }
@@ -277,14 +258,9 @@ bool TDM::clearOperatorInfo(const std::string& host, const std::string& restored
     if (Env().ConnectMode != 0 && protocol == TProtocol::Local && host.empty()) h = LocalHostAddress;
     if (!fnAccDatConnected(h, folderOf(restoredFile), false)) return false;
     TTransactionUse tx(IBTransactionDAT);
-    try {
-        IBQACC1.setSql("DELETE FROM OPINF");
-        IBQACC1.execute();
-        tx.commit();
-    } catch (...) {
-        tx.rollbackQuietly();
-        throw;
-    }
+    IBQACC1.setSql("DELETE FROM OPINF");
+    IBQACC1.execute();
+    tx.commit();
     return true;
 }
 

@@ -28,6 +28,11 @@ enum class TOpFailure {
     PassOnInCallersTransaction, // raised when the caller's transaction was running, else reported
 };
 
+// The failure handling of an operation with a "show" flag: reported when it is set, raised when it is clear.
+inline TOpFailure ReportIf(bool show) {
+    return show ? TOpFailure::Report : TOpFailure::PassOn;
+}
+
 // Runs `body` under the discipline; true when it completed and its transaction (if started here) committed.
 template <class Body>
 bool RunModuleOp(FbTransaction& transaction, TOpKind kind, const std::string& label, const std::string& text,

@@ -3,6 +3,7 @@
 
 #include "database/errors/ErrorLog.h"
 #include "database/module/DataModule.h"
+#include "database/module/ModuleOp.h"
 #include "settings/Environment.h"
 
 namespace morvik {
@@ -123,50 +124,42 @@ bool TDM::ReadCatalogueLock(const std::string& folder, TDataInfomationRec& rec) 
     const bool connectedHere = !IBDatabaseDEF.connected();
     if (connectedHere && !fnAccDefConnected({}, true)) return false;
     bool locked = false;
-    {
-        TTransactionUse tx(IBTransactionDEF);
-        try {
-            FbQuery& q = IBSQLDEF;
-            q.setSql(
-                {"SELECT D.DATALOCK,O.OPCODE,O.OPNAME,",
-                 "D.ENTTEXT,D.DATACODE,D.DATATYPE,D.CODETYPE,D.SHOUGOU,D.NENDO,D.KISHU,D.KIMATU,D.TANTOU,D."
-                 "UPDATE_LOCK,D.VER_TEXT",
-                 "FROM " + table + " D",
-                 "LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)",
-                 "WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)"});
-            q.setText("PASNAME", upper);
-            q.setInteger("GROUPID", Env().CatalogueGroupId);
-            q.open();
-            while (q.next()) {
-                locked = true;
-                rec.Status = 3;
-                // A lock of a deleted operator still locks; its code is then the group's base number.
-                rec.OpCode = q.asInteger(1) + Env().CatalogueGroupId * 10000;
-                rec.OpName = q.asText(2);
-                rec.DataListName = q.asText(3);
-                rec.Code = q.asText(4);
-                rec.DataType = q.asInteger(5);
-                rec.CodeType = q.asInteger(6);
-                rec.Shougou = q.asText(7);
-                rec.Nendo = q.asInteger(8);
-                rec.Kishu = RegDateText(q.asDate(9));
-                rec.Kimatu = RegDateText(q.asDate(10));
-                rec.Tanto = q.asInteger(11);
-                rec.UpdateLock = q.asInteger(12);
-                rec.VerText = q.asText(13);
-            }
-            q.close();
-            tx.commit();
-        } catch (const EDatabaseError& e) {
-            tx.commitQuietly();
-            LogDbError(e, "TDataInfomation.ReadIniFile", MsgReadLock);
-            locked = false;
-        } catch (const std::exception& e) {
-            tx.commitQuietly();
-            ShowErrorDetail(MsgReadLock, e.what(), MsgKind::Error);
-            locked = false;
-        }
-    }
+    // A read: its transaction commits even after an error.
+    if (!RunModuleOp(
+            IBTransactionDEF, TOpKind::Read, "TDataInfomation.ReadIniFile", MsgReadLock, TOpFailure::Report,
+            [&] {
+                FbQuery& q = IBSQLDEF;
+                q.setSql(
+                    {"SELECT D.DATALOCK,O.OPCODE,O.OPNAME,",
+                     "D.ENTTEXT,D.DATACODE,D.DATATYPE,D.CODETYPE,D.SHOUGOU,D.NENDO,D.KISHU,D.KIMATU,D.TANTOU,D."
+                     "UPDATE_LOCK,D.VER_TEXT",
+                     "FROM " + table + " D",
+                     "LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)",
+                     "WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)"});
+                q.setText("PASNAME", upper);
+                q.setInteger("GROUPID", Env().CatalogueGroupId);
+                q.open();
+                while (q.next()) {
+                    locked = true;
+                    rec.Status = 3;
+                    // A lock of a deleted operator still locks; its code is then the group's base number.
+                    rec.OpCode = q.asInteger(1) + Env().CatalogueGroupId * 10000;
+                    rec.OpName = q.asText(2);
+                    rec.DataListName = q.asText(3);
+                    rec.Code = q.asText(4);
+                    rec.DataType = q.asInteger(5);
+                    rec.CodeType = q.asInteger(6);
+                    rec.Shougou = q.asText(7);
+                    rec.Nendo = q.asInteger(8);
+                    rec.Kishu = RegDateText(q.asDate(9));
+                    rec.Kimatu = RegDateText(q.asDate(10));
+                    rec.Tanto = q.asInteger(11);
+                    rec.UpdateLock = q.asInteger(12);
+                    rec.VerText = q.asText(13);
+                }
+                q.close();
+            }))
+        locked = false;
     if (connectedHere) IBDatabaseDEF.closeQuietly();
     return locked;
 }

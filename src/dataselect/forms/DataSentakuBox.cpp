@@ -1,17 +1,9 @@
 #include "dataselect/forms/DataSentakuBox.h"
 
-#include "database/module/AppState.h"
-#include "database/module/DataModule.h"
-#include "database/module/ModuleOp.h"
-#include "database/records/SysRegSettings.h"
-#include "dataselect/DataPlaces.h"
 #include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
 #include "dataselect/forms/ServerSentakuBox.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
 #include "settings/Dialogs.h"
-#include "settings/Environment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,14 +19,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 
 namespace morvik {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -44,7 +32,7 @@ QString q(const std::string& s) {
 constexpr std::array<int, SentakuColumnCount> ColumnWidths{40, 70, 248, 80, 180, 200, 90, 0, 0,
                                                            0,  0,  0,   0,  0,   0,   0,  0};
 
-std::array<QString, SentakuColumnCount> headerTexts(int mode) {
+std::array<QString, SentakuColumnCount> headerTexts(TConnectMode mode) {
     return {QStringLiteral("No"),
             QStringLiteral("コード"),
             QStringLiteral("データ名  "),
@@ -53,7 +41,7 @@ std::array<QString, SentakuColumnCount> headerTexts(int mode) {
             QStringLiteral("データフォルダ"),
             QStringLiteral("バージョン"),
             QStringLiteral("鍵"),
-            mode == 0 ? QStringLiteral("共有") : QString(),
+            mode == TConnectMode::StandAlone ? QStringLiteral("共有") : QString(),
             QStringLiteral("鍵"),
             QStringLiteral("共有"),
             QStringLiteral("バージョン"),
@@ -78,17 +66,12 @@ std::string formatted(const char* pattern, const std::string& value) {
     return out;
 }
 
-std::string withoutTrailingDelimiter(std::string path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
-        path.pop_back();
-    return path;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------------------------------------- model
 
-TDataSentakuModel::TDataSentakuModel(int mode, QObject* parent) : QAbstractTableModel(parent), mode_(mode) {}
+TDataSentakuModel::TDataSentakuModel(TConnectMode mode, QObject* parent)
+    : QAbstractTableModel(parent), mode_(mode) {}
 
 void TDataSentakuModel::setRows(std::vector<Row> rows) {
     beginResetModel();
@@ -126,7 +109,8 @@ QVariant TDataSentakuModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         if (r.damaged) return QColor(255, 0, 0);
-        if (index.row() % 2 == 1) return mode_ == 0 ? QColor(255, 240, 225) : QColor(225, 240, 255);
+        if (index.row() % 2 == 1)
+            return mode_ == TConnectMode::StandAlone ? QColor(255, 240, 225) : QColor(225, 240, 255);
         return QColor(Qt::white);
     case Qt::ForegroundRole:
         if (r.updateGrey) return QColor(128, 128, 128);
@@ -186,17 +170,22 @@ QIcon TDataSentakuModel::storedIcon() {
 
 // ------------------------------------------------------------------------------------------------ dialog
 
-TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent), mode_(Env().ConnectMode) {
-    ctl_.ConnectMode = mode_;
+TDataSentakuBox::TDataSentakuBox(TFormContext context, QWidget* parent)
+    : QDialog(parent), ctx_(context), selection_(context.state) {
     buildForm();
     created_ = true;
 }
 
 TDataSentakuBox::~TDataSentakuBox() = default;
 
+TConnectMode TDataSentakuBox::mode() const {
+    return selection_.Mode();
+}
+
 void TDataSentakuBox::buildForm() {
     setObjectName(QStringLiteral("DataSentakuBox"));
-    setWindowTitle(mode_ == 1 ? QStringLiteral("データ選択（サーバー）") : QStringLiteral("データ選択"));
+    setWindowTitle(mode() == TConnectMode::Client ? QStringLiteral("データ選択（サーバー）")
+                                                  : QStringLiteral("データ選択"));
     setFixedSize(992, 564);
 
     auto button = [this](const char* text, const char* name, int x, int y, int w, int h) {
@@ -235,14 +224,14 @@ void TDataSentakuBox::buildForm() {
     cboxKyoyuDataAuto->setGeometry(592, 12, 390, 22);
     cboxKyoyuDataAuto->setFocusPolicy(Qt::NoFocus);
 
-    const bool standAlone = mode_ != 1;
+    const bool standAlone = mode() != TConnectMode::Client;
     pnlDataMan->setVisible(!standAlone);
     btnKyoyuDataUp->setVisible(standAlone);
     btnKyoyuDataDown->setVisible(standAlone);
     cboxKyoyuDataAuto->setVisible(standAlone);
 
-    model_ = new TDataSentakuModel(mode_, this);
-    model_->setHeaders(headerTexts(mode_));
+    model_ = new TDataSentakuModel(mode(), this);
+    model_->setHeaders(headerTexts(mode()));
     PerfectGrid1 = new QTableView(this);
     PerfectGrid1->setObjectName(QStringLiteral("PerfectGrid1"));
     PerfectGrid1->setGeometry(8, 44, 976, 420);
@@ -258,13 +247,13 @@ void TDataSentakuBox::buildForm() {
     PerfectGrid1->setIconSize(QSize(16, 16));
     for (int c = 0; c < SentakuColumnCount; ++c) {
         int w = ColumnWidths[static_cast<std::size_t>(c)];
-        if (c == 7 && mode_ == 1) w = 32;
-        if (c == 8 && mode_ != 1) w = 32;
+        if (c == 7 && !standAlone) w = 32;
+        if (c == 8 && standAlone) w = 32;
         PerfectGrid1->setColumnWidth(c, w);
         PerfectGrid1->setColumnHidden(c, w == 0);
     }
     QPalette pal = PerfectGrid1->palette();
-    const QColor focus = mode_ == 1 ? QColor(0, 64, 128) : QColor(255, 107, 36);
+    const QColor focus = standAlone ? QColor(255, 107, 36) : QColor(0, 64, 128);
     pal.setColor(QPalette::Active, QPalette::Highlight, focus);
     pal.setColor(QPalette::Inactive, QPalette::Highlight, focus);
     pal.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
@@ -310,7 +299,7 @@ void TDataSentakuBox::buildForm() {
     connect(btnKyoyuDataDown, &QPushButton::clicked, this, &TDataSentakuBox::btnKyoyuDataDownClick);
     connect(btnKyoyuDataUp, &QPushButton::clicked, this, &TDataSentakuBox::btnKyoyuDataUpClick);
     connect(cboxKyoyuDataAuto, &QCheckBox::clicked, this, [this](bool on) {
-        SysDef().Options.Reserve4[0] = on;
+        selection_.SetAutoShared(on);
         updateKeys();
     });
     connect(PerfectGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -353,7 +342,7 @@ int TDataSentakuBox::Execute(bool modal) {
         show();
         return 1;
     }
-    const TMenuCallbackHook& menu = appState().hooks.MenuCallback;
+    const TMenuCallbackHook& menu = ctx_.state.hooks.MenuCallback;
     if (menu && menu(MenuOpenProcessCount, {}) > 0) {
         showMessage(MsgKind::Warning, MsgOtherProcessesOpen, MsgButtons::Yes);
         return -1;
@@ -367,110 +356,54 @@ int TDataSentakuBox::Execute(bool modal) {
     return r == QDialog::Accepted ? 1 : 2;
 }
 
+std::vector<std::string> TDataSentakuBox::Answer() const {
+    if (result() != QDialog::Accepted) return {};
+    return DataSentakuAnswerLines(selection_.Choice());
+}
+
 bool TDataSentakuBox::OpenList() {
-    TDataKensakuRec stored;
-    LoadKensakuJyoken(Env().OperatorCode, 0, stored);
-    conditions_ = stored;
-    if (conditions_.JYOKENUSE != 1) ClearConditionValues(conditions_);
-    if (params_.JyokenSet) {
-        const int sortCol = conditions_.SORTCOL, sortType = conditions_.SORTTYPE;
-        conditions_ = params_.Conditions;
-        conditions_.OPCODE = Env().OperatorCode;
-        conditions_.LISTTYPE = 0;
-        conditions_.SORTCOL = sortCol;
-        conditions_.SORTTYPE = sortType;
-    }
+    selection_.Open(params_);
     btnSearchCancel->setEnabled(false); // searching is not offered in the reselection of a running program
-    sortCol_ = std::clamp(conditions_.SORTCOL, -1, 6);
-    descending_ = conditions_.SORTTYPE != 0;
-    if (mode_ == 1) {
-        if (!placeChosen_) dataPlace_ = SysDef().ServerDataPlace();
-        fillPlaces();
-    } else {
-        dataPlace_ = 0;
-    }
-    ctl_.SetDataPlace(dataPlace_);
-    loadList();
+    if (mode() == TConnectMode::Client) fillPlaces();
+    fillGrid();
     cboxKyoyuDataAuto->blockSignals(true);
-    cboxKyoyuDataAuto->setChecked(SysDef().Options.AutoSharedData());
+    cboxKyoyuDataAuto->setChecked(selection_.AutoShared());
     cboxKyoyuDataAuto->blockSignals(false);
-    openingPath_ = Env().DataPath;
-    escPressed_ = false;
     updateKeys();
     updateHint();
     return true;
 }
 
-void TDataSentakuBox::loadList() {
-    ctl_.ConnectMode = mode_;
-    ctl_.Execute(0, SortKindOfColumn(sortCol_), {}, descending_);
-    rows_ = ctl_.Rows;
-    display_ = BuildDisplayRows(rows_, conditions_);
-    fillGrid();
-}
-
-TDataSentakuModel::Row TDataSentakuBox::rowOf(const TDataListRec& rec, int parentIndex, int memberIndex,
-                                              bool member) const {
-    TDataSentakuModel::Row r;
-    auto& c = r.cells;
-    c[0] = member ? QString() : QString::number(rec.REC);
-    c[1] = q(rec.DATACODE);
-    c[2] = q(rec.DisplayName);
-    if (RowHasData(rec)) {
-        c[3] = QStringLiteral("%1 期").arg(rec.NENDO);
-        c[4] = q(rec.PeriodText);
-    } else {
-        c[4] = QStringLiteral("～");
-    }
-    c[5] = q(PathWithTilde(rec.PASNAME, Env().DataDir));
-    c[6] = q(rec.VER_TEXT);
-    c[9] = QString::number(rec.DATALOCK);
-    const bool shared = rec.NETDRIVE == 1;
-    c[10] = shared && rec.KYOYULOCK != 0 ? QStringLiteral("1") : QStringLiteral("0");
-    if (rec.VER_MAJOR != 0 || rec.VER_MINOR1 != 0 || rec.VER_MINOR2 != 0)
-        c[11] = QStringLiteral("%1.%2.%3").arg(rec.VER_MAJOR).arg(rec.VER_MINOR1).arg(rec.VER_MINOR2);
-    c[12] = QString::number(rec.UPDATE_LOCK);
-    c[13] = QString::number(rec.GASSAN);
-    c[14] = QString::number(parentIndex);
-    c[15] = QString::number(member ? memberIndex : 0);
-    c[16] = QString::number(rec.DATA_STATUS);
-    r.locked = rec.DATALOCK != 0;
-    r.stored = shared && rec.KYOYULOCK == 0;
-    r.damaged = rec.DATA_STATUS == 1 || (!member && redParents_.count(rec.REC) > 0);
-    // The update check: data older than the program needs its database updated; when the row forbids
-    // that update it cannot be worked on and is shown grey.
-    if (!c[11].isEmpty() && rec.UPDATE_LOCK == 1) {
-        const bool needsUpdate = rec.VER_MAJOR < 9;
-        c[12] = needsUpdate ? QStringLiteral("1") : QStringLiteral("0");
-        r.updateGrey = needsUpdate;
-    }
+TDataSentakuModel::Row TDataSentakuModel::rowOf(const TSelectionGridRow& row) {
+    Row r;
+    for (std::size_t c = 0; c < row.Cells.size(); ++c)
+        r.cells[c] = q(row.Cells[c]);
+    r.stored = row.Stored;
+    r.locked = row.Locked;
+    r.damaged = row.Damaged;
+    r.updateGrey = row.UpdateGrey;
     return r;
 }
 
 void TDataSentakuBox::fillGrid() {
-    auto headers = headerTexts(mode_);
-    if (sortCol_ >= 0 && sortCol_ < SentakuColumnCount)
-        headers[static_cast<std::size_t>(sortCol_)] +=
-            descending_ ? QStringLiteral("▼") : QStringLiteral("▲");
+    auto headers = headerTexts(mode());
+    const int sortCol = selection_.SortColumn();
+    if (sortCol >= 0 && sortCol < SentakuColumnCount)
+        headers[static_cast<std::size_t>(sortCol)] +=
+            selection_.SortDescending() ? QStringLiteral("▼") : QStringLiteral("▲");
     model_->setHeaders(headers);
     std::vector<TDataSentakuModel::Row> rows;
-    rows.reserve(display_.size());
-    for (TDataSentakuRec& parent : rows_)
-        TDataSentakuListCtl::NumberChildNames(parent);
-    for (const TDisplayRow& d : display_) {
-        const TDataSentakuRec& parent = rows_[static_cast<std::size_t>(d.Parent)];
-        if (d.Member < 0) {
-            rows.push_back(rowOf(parent, d.Parent, 0, false));
-        } else {
-            TDataListRec member = parent.Children[static_cast<std::size_t>(d.Member)];
-            // Members travel with their parent: they show the parent's shared state.
-            member.NETDRIVE = parent.NETDRIVE;
-            member.KYOYULOCK = parent.KYOYULOCK;
-            rows.push_back(rowOf(member, d.Parent, d.Member, true));
-        }
-    }
+    rows.reserve(static_cast<std::size_t>(selection_.RowCount()));
+    for (const TSelectionGridRow& row : selection_.GridRows())
+        rows.push_back(TDataSentakuModel::rowOf(row));
     model_->setRows(std::move(rows));
     if (model_->count() > 0) FocusRow(0);
+}
+
+void TDataSentakuBox::showRow(int gridRow) {
+    if (gridRow < 0 || gridRow >= model_->count()) return;
+    model_->row(gridRow) = TDataSentakuModel::rowOf(selection_.GridRow(gridRow));
+    model_->rowChanged(gridRow);
 }
 
 int TDataSentakuBox::FocusedRow() const {
@@ -485,60 +418,19 @@ void TDataSentakuBox::FocusRow(int row) {
     updateKeys();
 }
 
-TDataSentakuRec* TDataSentakuBox::parentOf(int gridRow) {
-    if (gridRow < 0 || gridRow >= static_cast<int>(display_.size())) return nullptr;
-    return &rows_[static_cast<std::size_t>(display_[static_cast<std::size_t>(gridRow)].Parent)];
-}
-
-std::string TDataSentakuBox::RowFolder(int row) const {
-    const TDataListRec* rec = recordOf(row);
-    return rec ? TDataSentakuListCtl::LocalDataPath(*rec) : std::string();
-}
-
-TDataListRec* TDataSentakuBox::recordAt(int gridRow) {
-    return const_cast<TDataListRec*>(recordOf(gridRow));
-}
-
-const TDataListRec* TDataSentakuBox::recordOf(int gridRow) const {
-    if (gridRow < 0 || gridRow >= static_cast<int>(display_.size())) return nullptr;
-    const TDisplayRow& d = display_[static_cast<std::size_t>(gridRow)];
-    const TDataSentakuRec& parent = rows_[static_cast<std::size_t>(d.Parent)];
-    if (d.Member < 0) return &parent;
-    return &parent.Children[static_cast<std::size_t>(d.Member)];
-}
-
 void TDataSentakuBox::updateKeys() {
-    const int focused = FocusedRow();
-    const TDataSentakuRec* parent = parentOf(focused);
-    const TDataListRec* rec = recordOf(focused);
-    const bool autoOn = cboxKyoyuDataAuto->isChecked();
-    bool f12 = PerfectGrid1->isEnabled() && rec != nullptr;
-    if (f12 && rec->DATA_STATUS != 0) f12 = false;
-    if (f12 && mode_ == 0 && parent->NETDRIVE == 1 && parent->KYOYULOCK == 0 &&
-        !cboxKyoyuDataAuto->isHidden() && !autoOn)
-        f12 = false;
-    F12->setText(f12 ? QStringLiteral("F12:選択") : QStringLiteral("F12:"));
-    F12->setEnabled(f12);
+    const TSelectionKeys keys = selection_.Keys(FocusedRow());
+    F12->setText(keys.Select ? QStringLiteral("F12:選択") : QStringLiteral("F12:"));
+    F12->setEnabled(keys.Select);
     for (int i = 0; i < 8; ++i) {
         FKeys[static_cast<std::size_t>(i)]->setText(QString::fromLatin1(FKeyLabels[i]));
         FKeys[static_cast<std::size_t>(i)]->setEnabled(false);
     }
     btnSearch->setEnabled(false);
     btnSearchCancel->setEnabled(false);
-
-    if (mode_ != 0 || autoOn) return; // with the automatic option the buttons keep their state
-    bool down = false, up = false;
-    if (parent) {
-        if (parent->NETDRIVE != 1) {
-            down = !RowHasData(*parent);
-        } else if (RowHasData(*parent)) {
-            down = parent->KYOYULOCK == 0;
-            up = parent->KYOYULOCK != 0;
-        }
-        if (rec->DATA_STATUS != 0) up = false;
-    }
-    btnKyoyuDataDown->setEnabled(down);
-    btnKyoyuDataUp->setEnabled(up);
+    if (!keys.SharedButtons) return; // the buttons keep their state
+    btnKyoyuDataDown->setEnabled(keys.Receive);
+    btnKyoyuDataUp->setEnabled(keys.Send);
 }
 
 void TDataSentakuBox::installHints() {
@@ -568,19 +460,7 @@ void TDataSentakuBox::installHints() {
 }
 
 void TDataSentakuBox::updateHint() {
-    QString text = QStringLiteral("［ENTER］又はﾀﾞﾌﾞﾙｸﾘｯｸ又は［F12］で選択します。");
-    const TDataListRec* rec = recordOf(FocusedRow());
-    if (!rec) {
-        text += QStringLiteral("ﾃﾞｰﾀﾘｽﾄに選択できる行がありません。");
-    } else if (!RowHasData(*rec)) {
-        text += QStringLiteral("空白行を選択すると新規にﾃﾞｰﾀを作成できます。");
-        if (mode_ == 0) text += QStringLiteral("［共有取得］で共有ﾃﾞｰﾀを割り当てることもできます。");
-    } else if (mode_ == 1) {
-        text += QStringLiteral("［鍵］欄をｸﾘｯｸするとﾃﾞｰﾀのﾛｯｸと解除ができます。");
-    } else if (rec->NETDRIVE == 1) {
-        text += QStringLiteral("［共有］欄にｱｲｺﾝが付いた行は共有ｻｰﾊﾞｰに保管されています。");
-    }
-    HintArea->setPlainText(text);
+    HintArea->setPlainText(q(selection_.GridHint(FocusedRow())));
 }
 
 // ------------------------------------------------------------------------------------------------ selection
@@ -588,185 +468,90 @@ void TDataSentakuBox::updateHint() {
 void TDataSentakuBox::F12Click() {
     if (keyDisabled(F12->text())) return;
     const int focused = FocusedRow();
-    const TDataListRec* rec = recordOf(focused);
-    TDataSentakuRec* parent = parentOf(focused);
-    if (!rec) return;
     setResult(0);
-    Env().DamagedDataFlag = false;
-
-    const std::string folder = TDataSentakuListCtl::LocalDataPath(*rec);
-    const std::string regPath = rec->PASNAME;
-    if (parent->NETDRIVE == 1 && parent->KYOYULOCK == 0 && !cboxKyoyuDataAuto->isChecked()) {
-        showMessage(MsgKind::Information, MsgStoredOnServer, MsgButtons::Ok);
-        return;
-    }
-
-    TDataSelectChecks checks(mode_);
-    int r = 0;
-    // A shared row that is stored on the server is received by the caller after the dialog closes.
-    const bool storedShared = parent->NETDRIVE == 1 && parent->KYOYULOCK == 0;
-    if (storedShared) {
-        r = 1;
-    } else {
-        try {
-            r = checks.PathCheck(folder);
-        } catch (const std::exception&) {
-            r = DM().RunDataCheck(Env().ServerHost, folder, false, false) == 1 ? -1 : -3;
-        }
-    }
-    if (r < 0) {
-        chosenPath_.clear();
-        chosenRegPath_.clear();
-        if (r == -3) {
-            const int row = focused;
-            recordAt(row)->DATA_STATUS = 1;
-            model_->row(row).cells[16] = QStringLiteral("1");
-            model_->row(row).damaged = true;
-            model_->rowChanged(row);
-            updateKeys();
-        }
-        return;
-    }
-    if (r == 0) {
-        // A member is part of its parent's data set: new data is made only for a row of its own.
-        if (display_[static_cast<std::size_t>(focused)].Member >= 0) {
-            showMessage(MsgKind::Warning, MsgNoFinanceData, MsgButtons::Yes);
-            return;
-        }
-        std::error_code ec;
-        const bool folderCreated = !fs::is_directory(folder, ec);
-        if (!platform::forceDirectories(folder)) {
-            showMessage(MsgKind::Warning, formatted(MsgCreateFolderFailed, folder), MsgButtons::Yes);
-            return;
-        }
-        if (showMessage(MsgKind::Confirmation, MsgNewDataQuestion, MsgButtons::YesNo) != MsgResult::Yes)
-            return;
-        const int created =
-            CreateNewData(ctl_, *parent, folder, folderCreated, static_cast<long long>(winId()));
-        if (created != 1) {
-            // No data came of it: the row stays as it was and the dialog stays open.
-            reloadKeepingFocus();
-            return;
-        }
-        chosenPath_ = folder;
-        chosenRegPath_ = regPath;
-        Env().DataPath = folder;
+    const TSelectResult r = selection_.Select(focused);
+    switch (r.Outcome) {
+    case TSelectOutcome::Chosen:
         accept();
         return;
+    case TSelectOutcome::Damaged:
+        showRow(focused);
+        updateKeys();
+        return;
+    case TSelectOutcome::NoData:
+        if (showMessage(MsgKind::Confirmation, MsgNewDataQuestion, MsgButtons::YesNo) != MsgResult::Yes)
+            return;
+        if (selection_.CreateNewData(focused, r.FolderCreated, static_cast<long long>(winId()))) {
+            accept();
+        } else {
+            // No data came of it: the row stays as it was and the dialog stays open.
+            reloadKeepingFocus();
+        }
+        return;
+    default:
+        return;
     }
-    chosenPath_ = folder;
-    chosenRegPath_ = regPath;
-    Env().DataPath = folder;
-    accept();
 }
 
 void TDataSentakuBox::EscClick() {
-    escPressed_ = true;
     reject();
 }
 
-void TDataSentakuBox::closeQuery() {
-    if (result() == QDialog::Accepted) return;
-    const std::string previous = withoutTrailingDelimiter(openingPath_);
-    if (TrimWhite(previous).empty()) return;
-    TDataSelectChecks checks(mode_);
-    int r = -1;
-    try {
-        r = checks.PathCheck(previous);
-    } catch (const std::exception&) {
-        r = -1;
-    }
-    if (r == 1)
-        Env().DataPath = previous;
-    else if (r == 0)
-        showMessage(MsgKind::Information, MsgPreviousDeleted, MsgButtons::Ok);
-}
-
 void TDataSentakuBox::fillPlaces() {
-    const std::vector<TDataPlace> places = LoadDataPlaces();
     cmbDataMan->blockSignals(true);
     cmbDataMan->clear();
     int current = -1;
-    for (const TDataPlace& place : places) {
+    for (const TDataPlace& place : selection_.Places()) {
         cmbDataMan->addItem(q(place.NAME.empty() ? place.PATH : place.NAME), place.REC);
         cmbDataMan->setItemData(cmbDataMan->count() - 1, q(place.PATH), Qt::ToolTipRole);
-        if (place.REC == dataPlace_) current = cmbDataMan->count() - 1;
-    }
-    // A place that is no longer offered falls back to the standard place.
-    if (current < 0) {
-        dataPlace_ = 0;
-        current = cmbDataMan->findData(0);
+        if (place.REC == selection_.DataPlace()) current = cmbDataMan->count() - 1;
     }
     cmbDataMan->setCurrentIndex(current);
     cmbDataMan->blockSignals(false);
-    placeChosen_ = true;
 }
 
 void TDataSentakuBox::DataPlaceChosen(int index) {
-    if (mode_ != 1 || index < 0) return;
+    if (mode() != TConnectMode::Client || index < 0) return;
     // No command may act on the old place's rows while the new place's list loads.
     PerfectGrid1->setEnabled(false);
     updateKeys();
-    dataPlace_ = cmbDataMan->itemData(index).toInt();
-    ctl_.SetDataPlace(dataPlace_);
-    loadList();
+    selection_.ChoosePlace(cmbDataMan->itemData(index).toInt());
+    fillGrid();
     PerfectGrid1->setEnabled(true);
     updateKeys();
     updateHint();
 }
 
 void TDataSentakuBox::btnDataManClick() {
-    if (mode_ != 1) return;
+    if (mode() != TConnectMode::Client) return;
     TDataPlaceBox box(this);
     if (box.exec() != QDialog::Accepted) return;
-    const int before = dataPlace_;
+    const bool reloaded = selection_.RefreshPlaces();
     fillPlaces();
-    if (dataPlace_ != before) {
-        ctl_.SetDataPlace(dataPlace_);
-        loadList();
+    if (reloaded) {
+        fillGrid();
         updateKeys();
         updateHint();
     }
-}
-
-void TDataSentakuBox::storeOnClose() {
-    conditions_.OPCODE = Env().OperatorCode;
-    conditions_.LISTTYPE = 0;
-    // Only the sort is kept from this list; the caller's conditions are not the operator's own.
-    TDataKensakuRec stored;
-    LoadKensakuJyoken(Env().OperatorCode, 0, stored);
-    stored.OPCODE = Env().OperatorCode;
-    stored.LISTTYPE = 0;
-    stored.SORTCOL = sortCol_;
-    stored.SORTTYPE = descending_ ? 1 : 0;
-    StoreKensakuJyoken(stored);
-    SysDef().Reg[SysRegServerDataPlace] = mode_ == 1 ? dataPlace_ : 0;
-    DM().fnPutSysDef();
 }
 
 void TDataSentakuBox::done(int r) {
     if (closing_) return;
     closing_ = true;
     setResult(r);
-    closeQuery();
-    storeOnClose();
+    if (r != QDialog::Accepted) selection_.ExamineOpeningData();
+    selection_.StoreOnClose(r == QDialog::Accepted);
     closing_ = false;
     QDialog::done(r);
 }
 
 void TDataSentakuBox::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    const std::string path = Env().DataPath;
-    if (path.empty()) return;
-    for (int i = 0; i < model_->count(); ++i) {
-        const TDataListRec* rec = recordOf(i);
-        if (rec && equalsIgnoringAsciiCase(TDataSentakuListCtl::LocalDataPath(*rec), path)) {
-            FocusRow(i);
-            const int top = std::max(0, i - 6);
-            PerfectGrid1->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
-            break;
-        }
-    }
+    const int row = selection_.RowOfFolder(selection_.OpeningPath());
+    if (row < 0) return;
+    FocusRow(row);
+    const int top = std::max(0, row - 6);
+    PerfectGrid1->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
 }
 
 // ------------------------------------------------------------------------------------------------ keys
@@ -787,6 +572,9 @@ void TDataSentakuBox::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
+    // The list takes commands exactly while its grid does.
+    if (watched == PerfectGrid1 && event->type() == QEvent::EnabledChange)
+        selection_.SetResponding(PerfectGrid1->isEnabled());
     if (event->type() == QEvent::Enter) {
         const auto hint = hints_.find(watched);
         if (hint != hints_.end())
@@ -861,162 +649,62 @@ void TDataSentakuBox::incSearchTimer() {
 // ------------------------------------------------------------------------------------------------ commands
 
 void TDataSentakuBox::HeaderClick(int column) {
-    if (column < 0 || column > 6) return;
-    if (column == sortCol_ || (column == 0 && sortCol_ < 0)) {
-        if (column == 0 && sortCol_ < 0)
-            descending_ = false;
-        else
-            descending_ = !descending_;
-    } else {
-        descending_ = false;
-    }
-    sortCol_ = column;
-    loadList();
+    selection_.SortBy(column);
+    fillGrid();
     updateKeys();
 }
 
 void TDataSentakuBox::reloadKeepingFocus() {
     const int focused = FocusedRow();
-    loadList();
+    selection_.Reload();
+    fillGrid();
     FocusRow(std::min(focused, model_->count() - 1));
     updateKeys();
 }
 
-bool TDataSentakuBox::gridResponds() {
-    if (PerfectGrid1->isEnabled()) return true;
-    TMessage2InfoRec rec = TMessage2InfoRec::prepare(2);
-    rec.lines[0].text = "データリストが応答状態ではないので処理は行えません。";
-    dialogs().notice(rec);
-    return false;
-}
-
 void TDataSentakuBox::LockColumnClick(int gridRow) {
-    if (mode_ != 1 || !PerfectGrid1->isEnabled()) return;
-    TDataListRec* rec = recordAt(gridRow);
-    if (!rec) return;
-    const TLockOutcome outcome = ClickLockColumn(ctl_, *rec);
-    if (outcome == TLockOutcome::Locked || outcome == TLockOutcome::Unlocked) {
-        TDataSentakuModel::Row& row = model_->row(gridRow);
-        row.cells[9] = QString::number(rec->DATALOCK);
-        row.locked = rec->DATALOCK != 0;
-        model_->rowChanged(gridRow);
-    }
+    const TLockOutcome outcome = selection_.ClickLock(gridRow);
+    if (outcome == TLockOutcome::Locked || outcome == TLockOutcome::Unlocked) showRow(gridRow);
     updateKeys();
 }
 
 void TDataSentakuBox::btnListUpdateClick() {
-    if (!gridResponds()) return;
+    if (!selection_.CheckResponding()) return;
     if (showMessage(MsgKind::Confirmation,
                     std::string("データリストの更新をおこないます。") + "\r" + "よろしいですか？",
                     MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    auto progress = dialogs().progress();
-    progress->setCaption("更新中");
-    progress->setInfoLabel("データリストの更新中…");
-    progress->setAviFile(platform::joinPath(Env().ExeDir, "progress.avi"));
-    progress->setCancelBtnShow(true);
-    progress->show();
-    if (mode_ == 1) {
-        try {
-            ctl_.CompactRecNumbers();
-        } catch (const std::exception&) {
-            progress->close();
-            ReportModuleFailure(std::current_exception(), "TDataSentakuBox.DataListRefresh",
-                                "データリストの更新に失敗しました。");
-            return;
-        }
-        loadList();
-    }
-    redParents_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (progress->cancelled()) break;
-        progress->setInfoLabel("データリスト（" + std::to_string(i + 1) + "行目）の更新中…");
-        bool membersDamaged = false;
-        try {
-            if (!ctl_.RefreshListRow(rows_[i], membersDamaged)) break;
-        } catch (const std::exception&) {
-            progress->close();
-            ReportModuleFailure(std::current_exception(), "TDataSentakuBox.DataListRefresh",
-                                "データリストの更新に失敗しました。");
-            reloadKeepingFocus();
-            return;
-        }
-        if (membersDamaged) redParents_.insert(rows_[i].REC);
-    }
+    auto progress = ShowProgress(ctx_.env, "更新中", "データリストの更新中…", true);
+    const TRefreshResult r = selection_.RefreshList([&](int row) {
+        if (progress->cancelled()) return false;
+        progress->setInfoLabel("データリスト（" + std::to_string(row) + "行目）の更新中…");
+        return true;
+    });
     progress->close();
-    reloadKeepingFocus();
+    TDataSelection::ReportRefreshFailure(r.Error);
+    const int focused = FocusedRow();
+    fillGrid();
+    FocusRow(std::min(focused, model_->count() - 1));
+    updateKeys();
 }
 
 void TDataSentakuBox::btnDataInfoClick() {
-    if (!gridResponds()) return;
+    if (!selection_.CheckResponding()) return;
     const int focused = FocusedRow();
-    TDataSentakuRec* parent = parentOf(focused);
-    if (!parent) return;
-    const TDisplayRow d = display_[static_cast<std::size_t>(focused)];
-    TDataListRec& rec = *recordAt(focused);
-    const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
-    if (RowHasData(rec) && rec.DATA_STATUS != 1 &&
-        DM().RunDataCheck(Env().ServerHost, folder, false, true) != 1)
-        rec.DATA_STATUS = 1;
-
+    const std::optional<TDataDetails> details = selection_.PrepareDetails(focused);
+    if (!details) return;
     TDataSyosaiInfoBox box(this);
-    box.setData(asciiUpper(folder), rec.UPDATE_LOCK, rec.ENTTEXT,
-                parent->NETDRIVE == 1 && parent->KYOYULOCK == 1);
-    if (box.exec() != QDialog::Accepted) {
-        reloadKeepingFocus();
-        return;
-    }
-    TDataSelectChecks checks(mode_);
-    const int status = checks.StatusCheck(folder, true, false);
-    if (status == 1 || status == 2 || status == 3) {
-        auto info = DM().NewDataInfomation();
-        info->Mode = mode_;
-        TDataInfomationRec data;
-        TDataInfomation::InitDataInfoRec(data);
-        info->ReadIniFile(Env().ServerHost, folder, data);
-        data.DataListName = box.newName();
-        data.UpdateLock = box.updateForbidden() ? 1 : 0;
-        if (box.clearStatus()) {
-            data.Status = 1;
-            data.OpCode = 0;
-            data.OpName.clear();
-        }
-        if (mode_ != 1) info->WriteIniFile(folder, "", data);
-        rec.ENTTEXT = box.newName();
-        rec.DisplayName = box.newName();
-        rec.UPDATE_LOCK = data.UpdateLock;
-        if (box.clearStatus()) rec.DATALOCK = 0;
-    }
-    if (box.clearDamaged()) rec.DATA_STATUS = 0;
-    if (d.Member < 0)
-        ctl_.UpdateDataListRecord(rec, 1, true);
-    else
-        ctl_.UpdateDataListChildRecord(rec, true, 1);
+    box.setData(details->Folder, details->UpdateLock, details->Name, details->ReceivedShared);
+    if (box.exec() == QDialog::Accepted)
+        selection_.ApplyDetails(
+            focused, {box.newName(), box.updateForbidden(), box.clearStatus(), box.clearDamaged()});
     reloadKeepingFocus();
-}
-
-std::unique_ptr<ProgressDialog> TDataSentakuBox::showProgress(const char* caption, const char* info) {
-    auto progress = dialogs().progress();
-    progress->setCaption(caption);
-    progress->setInfoLabel(info);
-    progress->setAviFile(platform::joinPath(Env().ExeDir, "progress.avi"));
-    progress->setCancelBtnShow(false);
-    progress->show();
-    return progress;
-}
-
-int TDataSentakuBox::dialogReceive(int gridRow, bool quiet) {
-    TDataSentakuRec* parent = parentOf(gridRow);
-    if (!parent) return 0;
-    return runSharedTransfer("共有データの取得を行います。よろしいですか？", "共有データ受信中",
-                             "共有データから受信中…", quiet,
-                             [&] { return ctl_.ReceiveSharedData(*parent, quiet ? 1 : 0); });
 }
 
 int TDataSentakuBox::runSharedTransfer(const char* question, const char* caption, const char* info,
                                        bool quiet, const std::function<int()>& transfer) {
     if (!quiet && showMessage(MsgKind::Confirmation, question, MsgButtons::YesNo) != MsgResult::Yes) return 0;
-    auto progress = showProgress(caption, info);
+    auto progress = ShowProgress(ctx_.env, caption, info);
     int r = 0;
     try {
         // Copies of whole databases take a while: they run off the window's thread so that the progress
@@ -1031,69 +719,32 @@ int TDataSentakuBox::runSharedTransfer(const char* question, const char* caption
     return r;
 }
 
-int TDataSentakuBox::dialogSend(int gridRow, bool quiet) {
-    TDataSentakuRec* parent = parentOf(gridRow);
-    if (!parent) return 0;
-    const std::string work = TDataSentakuListCtl::LocalDataPath(*parent);
-    if (DM().RunDataCheck(Env().ServerHost, work, false, quiet) != 1) {
-        parent->DATA_STATUS = 1;
-        return 0;
-    }
-    bool damaged = false;
-    if (parent->GASSAN == GassanConsolidated || parent->GASSAN == GassanBranches) {
-        for (TDataListRec& member : parent->Children) {
-            if (member.DATA_STATUS == 1 ||
-                DM().RunDataCheck(Env().ServerHost, TDataSentakuListCtl::LocalDataPath(member), false,
-                                  true) != 1) {
-                member.DATA_STATUS = 1;
-                damaged = true;
-                break;
-            }
-        }
-    }
-    if (damaged) {
-        if (!quiet) {
-            TMessage2InfoRec rec = TMessage2InfoRec::prepare(1);
-            rec.lines[0].text =
-                "合算・分散データに破損したデータが存在するため、共有データの保管を中止します。";
-            rec.lines[1].text =
-                "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
-            rec.lines[2].text = "ご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。";
-            dialogs().notice(rec);
-        }
-        return 0;
-    }
-    return runSharedTransfer("共有データの保管を行います。よろしいですか？", "共有データ送信中",
-                             "共有データへ送信中…", quiet,
-                             [&] { return ctl_.SendSharedData(*parent, quiet ? 1 : 0); });
-}
-
 void TDataSentakuBox::btnKyoyuDataDownClick() {
     const int focused = FocusedRow();
-    TDataSentakuRec* parent = parentOf(focused);
-    if (!parent) return;
-    if (parent->NETDRIVE == 1) {
-        dialogReceive(focused, false);
-    } else if (RowHasData(*parent)) {
-        showMessage(MsgKind::Information, "選択したフォルダには既にデータが登録されています。\r",
-                    MsgButtons::Yes);
+    switch (selection_.ReceiveActionOf(focused)) {
+    case TReceiveAction::Receive:
+        runSharedTransfer("共有データの取得を行います。よろしいですか？", "共有データ受信中",
+                          "共有データから受信中…", false, [&] { return selection_.Receive(focused, false); });
+        break;
+    case TReceiveAction::AssignArea:
+        assignSharedArea(focused);
+        break;
+    case TReceiveAction::None:
+    case TReceiveAction::AlreadyRegistered:
         return;
-    } else {
-        assignSharedArea(*parent);
     }
     reloadKeepingFocus();
     FocusRow(focused);
 }
 
-void TDataSentakuBox::assignSharedArea(TDataSentakuRec& row) {
+void TDataSentakuBox::assignSharedArea(int gridRow) {
     // The server selection is a modal window over this one (hiding a dialog that runs modally would end it).
     TServerSentakuBox box(this);
-    box.SetServerFolder(SysDef().Columns.ZenkaiDrive);
+    box.SetServerFolder(selection_.ServerFolder());
     if (box.exec() == QDialog::Accepted) {
-        SysDef().Columns.ZenkaiDrive = box.ServerFolder();
-        DM().fnPutSysDef();
+        selection_.RememberServerFolder(box.ServerFolder());
         runSharedTransfer(nullptr, "共有データ受信中", "共有データから受信中…", true,
-                          [&] { return AssignSharedArea(ctl_, row, box.DataFolder(), box.DataName()); });
+                          [&] { return selection_.AssignArea(gridRow, box.DataFolder(), box.DataName()); });
     }
     raise();
     activateWindow();
@@ -1101,8 +752,10 @@ void TDataSentakuBox::assignSharedArea(TDataSentakuRec& row) {
 
 void TDataSentakuBox::btnKyoyuDataUpClick() {
     const int focused = FocusedRow();
-    if (!parentOf(focused)) return;
-    dialogSend(focused, false);
+    if (!selection_.Parent(focused)) return;
+    if (selection_.CheckBeforeSend(focused, false) == TSendCheck::Sound)
+        runSharedTransfer("共有データの保管を行います。よろしいですか？", "共有データ送信中",
+                          "共有データへ送信中…", false, [&] { return selection_.Send(focused, false); });
     reloadKeepingFocus();
     FocusRow(focused);
     raise();

@@ -1,9 +1,12 @@
 #pragma once
 // TDataSentakuBox, "データ選択": the process "SzDataSenkaku" in which the user picks one company data set
 // of the system catalogue. The grid lists the catalogue rows the caller's conditions let through (members
-// under their parent); F12, Enter or a double click checks the chosen folder and writes it to DataPath.
-// In stand-alone mode the shared-data buttons receive and send data kept on a file server.
+// under their parent); F12, Enter or a double click checks the chosen folder, and the dialog answers its
+// caller with it (Answer). In stand-alone mode the shared-data buttons receive and send data kept on a file
+// server. What the dialog decides is TDataSelection's (dataselect/DataSelect.h); the dialog shows it, asks
+// the questions and runs long work behind the progress dialog.
 
+#include "app/FormContext.h"
 #include "app/ProcessRegistry.h"
 #include "dataselect/DataSelect.h"
 
@@ -15,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,7 @@ class QWidget;
 
 namespace morvik {
 
-class ProgressDialog;
-
-inline constexpr int SentakuColumnCount = 17;
+inline constexpr int SentakuColumnCount = SelectionColumnCount;
 
 // The grid's rows over the dialog's loaded list: one table row per display row, the cells written by the
 // dialog (texts of the 17 columns), colours and icons from the row's state.
@@ -48,8 +48,10 @@ public:
         bool updateGrey = false; // a forbidden database update is needed
     };
 
-    explicit TDataSentakuModel(int mode, QObject* parent = nullptr);
+    explicit TDataSentakuModel(TConnectMode mode, QObject* parent = nullptr);
     void setRows(std::vector<Row> rows);
+    // The model's row of one of the logic's grid rows.
+    static Row rowOf(const TSelectionGridRow& row);
     void setHeaders(const std::array<QString, SentakuColumnCount>& headers);
     Row& row(int i) { return rows_[static_cast<std::size_t>(i)]; }
     const Row& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
@@ -65,7 +67,7 @@ public:
     static QIcon storedIcon();
 
 private:
-    int mode_;
+    TConnectMode mode_;
     std::vector<Row> rows_;
     std::array<QString, SentakuColumnCount> headers_;
 };
@@ -73,12 +75,13 @@ private:
 class TDataSentakuBox : public QDialog, public TProcessInstance, public IProcessForm {
     Q_OBJECT
 public:
-    explicit TDataSentakuBox(QWidget* parent = nullptr);
+    explicit TDataSentakuBox(TFormContext context = ProcessFormContext(), QWidget* parent = nullptr);
     ~TDataSentakuBox() override;
 
-    // IProcessForm.
+    // IProcessForm. The answer after OK: the chosen folder and its registered path (DataSentakuAnswerLines).
     void SetParams(const std::vector<std::string>& lines) override;
     int Execute(bool modal) override;
+    std::vector<std::string> Answer() const override;
 
     // The opening steps before the form shows: search conditions, the list loaded and the grid filled.
     bool OpenList();
@@ -86,17 +89,17 @@ public:
     bool Created() const { return created_; }
     const TDataSentakuParams& Params() const { return params_; }
     // The chosen folder and registered path after OK.
-    const std::string& ChosenPath() const { return chosenPath_; }
-    const std::string& ChosenRegPath() const { return chosenRegPath_; }
-    int SortColumn() const { return sortCol_; }
-    bool SortDescending() const { return descending_; }
+    const std::string& ChosenPath() const { return selection_.Choice().Path; }
+    const std::string& ChosenRegPath() const { return selection_.Choice().RegPath; }
+    int SortColumn() const { return selection_.SortColumn(); }
+    bool SortDescending() const { return selection_.SortDescending(); }
     // The focused grid row (-1 none) and the function key labels.
     int FocusedRow() const;
     void FocusRow(int row);
     TDataSentakuModel* model() const { return model_; }
     // The working folder of a grid row (empty for none).
-    std::string RowFolder(int row) const;
-    TDataSentakuListCtl& controller() { return ctl_; }
+    std::string RowFolder(int row) const { return selection_.RowFolder(row); }
+    TDataSelection& selection() { return selection_; }
 
     // Commands, as the buttons and keys run them.
     void F12Click();
@@ -106,7 +109,7 @@ public:
     // Client mode: the list of the data place chosen in the combo box (its index), and "設定".
     void DataPlaceChosen(int index);
     void btnDataManClick();
-    int DataPlace() const { return dataPlace_; }
+    int DataPlace() const { return selection_.DataPlace(); }
     // The lock column of client mode (a click on column 7 of a grid row).
     void LockColumnClick(int gridRow);
     void btnDataInfoClick();
@@ -139,59 +142,35 @@ protected:
     void done(int r) override;
 
 private:
+    TConnectMode mode() const;
     void buildForm();
-    void loadList();
-    // Client mode: the offered data places into the combo box, the current one selected (place 0 when it is
-    // no longer offered).
-    void fillPlaces();
+    // The list loaded again and shown, the focus kept on its row where it can be.
     void reloadKeepingFocus();
-    // False (with the notice) while the grid is disabled.
-    bool gridResponds();
+    // The grid filled from the logic's rows, focus on the first; one row of it shown again.
     void fillGrid();
-    TDataSentakuModel::Row rowOf(const TDataListRec& rec, int parentIndex, int memberIndex,
-                                 bool member) const;
+    void showRow(int gridRow);
+    // Client mode: the offered data places into the combo box, the current one selected.
+    void fillPlaces();
     void updateKeys();
     // The hint area shows the hint of the control under the mouse, else the grid's for the focused row.
     void installHints();
     void updateHint();
-    // The loaded row behind a grid row (its parent for a member row), null for none.
-    TDataSentakuRec* parentOf(int gridRow);
-    const TDataListRec* recordOf(int gridRow) const;
-    TDataListRec* recordAt(int gridRow);
     void incSearchKey(char c);
     void incSearchTimer();
-    void closeQuery();
-    void storeOnClose();
-    int dialogReceive(int gridRow, bool quiet);
     // "共有取得" on an empty local row: the server selection, then the chosen area received into the row.
-    void assignSharedArea(TDataSentakuRec& row);
-    int dialogSend(int gridRow, bool quiet);
+    void assignSharedArea(int gridRow);
     // The question (unless quiet), the progress dialog while `transfer` runs, its error shown; its result.
     int runSharedTransfer(const char* question, const char* caption, const char* info, bool quiet,
                           const std::function<int()>& transfer);
-    std::unique_ptr<ProgressDialog> showProgress(const char* caption, const char* info);
 
+    TFormContext ctx_;
+    TDataSelection selection_;
     TDataSentakuParams params_;
     bool paramsRefused_ = false;
     bool created_ = false;
-    int mode_ = 0;
-    TDataSentakuListCtl ctl_;
-    TDataKensakuRec conditions_;
-    TDataSentakuRecArray rows_;
-    std::vector<TDisplayRow> display_;
     TDataSentakuModel* model_ = nullptr;
-    int sortCol_ = -1;
-    bool descending_ = false;
-    int dataPlace_ = 0;
-    bool placeChosen_ = false; // the place was taken from the operator's setting once
-    std::string openingPath_;
-    std::string chosenPath_;
-    std::string chosenRegPath_;
-    bool escPressed_ = false;
     bool closing_ = false;
     std::string incText_;
-    // Parents whose refresh found a damaged member: painted red until the next refresh.
-    std::set<int> redParents_;
     std::map<const QObject*, QString> hints_;
 };
 

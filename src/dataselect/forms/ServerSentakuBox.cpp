@@ -244,13 +244,7 @@ void TServerSentakuBox::SelectClick() {
 
 void TServerSentakuBox::HeaderClick(int column) {
     if (column < 0 || column >= ColumnCount) return;
-    if (column == 0 && sortCol_ < 0)
-        descending_ = false;
-    else if (column == sortCol_)
-        descending_ = !descending_;
-    else
-        descending_ = false;
-    sortCol_ = column;
+    ToggleSort(column, sortCol_, descending_);
     if (shownShare_.empty()) {
         fillGrid();
         return;

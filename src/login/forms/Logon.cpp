@@ -181,8 +181,11 @@ void TLogonBox::OKBtnClick() {
     TLogonResult r;
     {
         TBusyCursor busy;
-        r = LogonRun(SelectedConnectKind(), txtOpCode->text().toStdString(),
-                     txtPassword->text().toStdString());
+        TLogonRequest request;
+        request.Kind = ConnectModeOf(SelectedConnectKind());
+        request.OperatorCode = txtOpCode->text().toStdString();
+        request.Password = txtPassword->text().toStdString();
+        r = LogonRun(request);
     }
     switch (r) {
     case TLogonResult::LoggedIn:

@@ -3,9 +3,9 @@
 // system catalogue built from sql/catalogue*.sql in SysDir, company data sets built from sql/company.sql
 // in data folders below "DATA", recording dialogs, and the one database module.
 
-#include "../support/CatalogueSandbox.h"
-#include "../support/FbFixture.h"
-#include "../support/RecordingDialogs.h"
+#include "CatalogueSandbox.h"
+#include "FbFixture.h"
+#include "RecordingDialogs.h"
 #include "database/fb/FbQuery.h"
 #include "database/fb/FbService.h"
 #include "database/fb/FbSqlScript.h"
