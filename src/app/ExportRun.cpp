@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/StopSignal.h"
 #include "platform/Text.h"
+#include "print/SchedulePrint.h"
 #include "settings/AppInfo.h"
 #include "settings/AppUtil.h"
 #include "settings/Dialogs.h"
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 namespace morvik {
@@ -37,6 +39,13 @@ namespace fs = std::filesystem;
 const char* const MsgDataFolderMissing = "データフォルダが見つかりません。\r";
 const char* const MsgExportFileMissing =
     "中間ファイル名が指定されていません。\r出力先のファイル名を指定してください。\r";
+
+// Whether two paths name one file, existing or not.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
 
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
@@ -338,7 +347,8 @@ bool BatchLogin(TDM& dm, TLoginHold& login, int kind, const std::string& operato
 
 TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const std::string& folder,
                            const std::function<void()>& beforeFinish,
-                           const std::function<void()>& afterFinish) {
+                           const std::function<void()>& afterFinish,
+                           const std::function<void(AccQuery&)>& afterWritten) {
     TDataSetRoad road;
     // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
     Env().DataPath = folder;
@@ -377,10 +387,12 @@ TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const st
     exporter.SetCompanyQuery(nullptr);
     if (result.Error) showMessage(MsgKind::Error, ExceptionText(result.Error) + "\r", MsgButtons::Ok);
     road.Code = result.ResultCode;
+    if (road.Code == TResultCode::Created && afterWritten) afterWritten(query);
     return road;
 }
 
-TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile) {
+TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile,
+                           std::string* writtenPdf) {
     try {
         if (!PrepareBatchInstallation(options.ExePath)) return TResultCode::Failed;
 
@@ -414,6 +426,20 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
             return TResultCode::Failed;
         }
         if (writtenFile) *writtenFile = exporter.FExportFile;
+        const std::string pdf = options.PdfFile.empty() ? std::string() : absolutePath(options.PdfFile);
+        if (!pdf.empty()) {
+            if (const std::string why = RefusedExportTarget(pdf, exporter.LinkSettingsFile(), "PDFファイル");
+                !why.empty()) {
+                showMessage(MsgKind::Error, why + "\r", MsgButtons::Ok);
+                return TResultCode::Failed;
+            }
+            if (SameFile(pdf, exporter.FExportFile)) {
+                showMessage(MsgKind::Error, MsgPdfSameAsExportFile + pdf + "\r", MsgButtons::Ok);
+                return TResultCode::Failed;
+            }
+            if (!options.WritePdf) throw std::logic_error("a PDF file without its writer");
+            if (writtenPdf) *writtenPdf = pdf;
+        }
 
         TModuleOfRun module;
         TDM& dm = module.dm();
@@ -424,9 +450,31 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         if (!BatchLogin(dm, login, kind, options.OperatorCode, options.Password, options.ServerHost))
             return TResultCode::Failed;
 
+        // The schedules are read again for the PDF file while the data set is still held, through the reading
+        // the preview shares with the file, so that its figures are the file's.
+        std::string pdfFailure;
+        std::function<void(AccQuery&)> printed;
+        if (!pdf.empty())
+            printed = [&](AccQuery& query) {
+                try {
+                    pdfFailure = options.WritePdf(ReadPrintBook(&query, PrintHeaderOf(exporter)), pdf);
+                } catch (const EDataExportError& e) {
+                    pdfFailure = std::string(e.what()) + "\r" + e.Detail;
+                } catch (const EDatabaseError&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    pdfFailure = e.what();
+                }
+            };
         const TDataSetRoad road =
-            ExportDataSet(dm, exporter, folder, options.BeforeFinish, options.AfterFinish);
-        if (road.Code == TResultCode::Created) remembered.keepNew();
+            ExportDataSet(dm, exporter, folder, options.BeforeFinish, options.AfterFinish, printed);
+        if (road.Code != TResultCode::Created) return road.Code;
+        remembered.keepNew();
+        if (!pdfFailure.empty()) {
+            showMessage(MsgKind::Error, MsgPdfFailed + pdfFailure + "\r" + exporter.FExportFile + "\r",
+                        MsgButtons::Ok);
+            return TResultCode::Failed;
+        }
         return road.Code;
     } catch (...) {
         showMessage(MsgKind::Error, ExceptionText(std::current_exception()) + "\r", MsgButtons::Ok);
