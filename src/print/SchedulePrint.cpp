@@ -3,6 +3,7 @@
 #include "database/module/AppState.h"
 #include "database/records/Gengo.h"
 #include "export/ComDataExp.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <array>
@@ -221,6 +222,19 @@ TPrintHeader PrintHeaderOf(const std::string& company, platform::SerialDate kish
 
 TPrintHeader PrintHeaderOf(const TComDataExport& exporter) {
     return PrintHeaderOf(exporter.FKomonsakiName, exporter.FKishu, exporter.FKimatu, EraList());
+}
+
+TPrintSource PrintSourceOf(const TComDataExport& exporter) {
+    TPrintSource source;
+    source.Header = PrintHeaderOf(exporter);
+    source.LinkSettingsFile = exporter.LinkSettingsFile();
+    source.ExportFile = exporter.FExportFile;
+    return source;
+}
+
+std::string PdfFileBeside(const std::string& exportFile) {
+    if (exportFile.empty()) return {};
+    return platform::changeFileExt(exportFile, ".pdf");
 }
 
 std::string TPrintBook::PageNumberText(const TPrintPage& page) const {

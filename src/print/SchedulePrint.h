@@ -53,6 +53,19 @@ TPrintHeader PrintHeaderOf(const std::string& company, platform::SerialDate kish
 // The header of the exporter's selected data (company name and period), with the era list of the run.
 TPrintHeader PrintHeaderOf(const TComDataExport& exporter);
 
+// What printing from the preview needs of the run besides the tables.
+struct TPrintSource {
+    TPrintHeader Header;
+    std::string LinkSettingsFile; // the exporter's Morvik.ini: never a PDF file's target
+    std::string ExportFile;       // the intermediate file: a PDF file is proposed beside it, never over it
+};
+
+TPrintSource PrintSourceOf(const TComDataExport& exporter);
+
+// The PDF file proposed for an intermediate file: its name with the extension ".pdf" (beside it); empty for
+// none.
+std::string PdfFileBeside(const std::string& exportFile);
+
 // The sheet and its fixed parts, in millimetres; font sizes in points.
 struct TPrintGeometry {
     double PageWidth = 297.0; // A4, landscape

@@ -4,6 +4,7 @@
 #include "app/forms/PreviewForm.h"
 #include "controls/forms/Fonts.h"
 #include "controls/forms/xWizard.h"
+#include "depreciation/hj19.h"
 #include "login/forms/Logon.h"
 #include "settings/Dialogs.h"
 
@@ -379,6 +380,7 @@ void TForm1::btnPreviewClick() {
     busy_ = false;
     if (!built) return;
     TPreviewForm preview(std::move(tables), this);
+    preview.SetPrintSource(PrintSourceOf(*core_.exporter()));
     preview.exec();
 }
 
