@@ -5,6 +5,7 @@
 #include "../support/RecordingDialogs.h"
 #include "../support/TempDir.h"
 #include "GuiTestUtil.h"
+#include "WizardSandbox.h"
 #include "app/forms/PreviewForm.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
@@ -12,6 +13,7 @@
 #include "database/records/Gengo.h"
 #include "demo/DemoInstallation.h"
 #include "depreciation/AccQueryFb.h"
+#include "depreciation/hj19.h"
 #include "platform/ChildProcess.h"
 #include "settings/AppInfo.h"
 
@@ -205,6 +207,50 @@ TEST_F(PreviewPrinting, NothingToPrintWithoutRows) {
     QTest::keyClick(&blank, Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Through the wizard: the preview's PDF file is proposed beside the file of page 4 and headed with the
+// selected company and its business year.
+TEST(PreviewPrintingInTheWizard, PdfBesideTheOutputFileWithTheSelectedCompany) {
+    WizardSandbox s;
+    TempDir out;
+    const std::string folder = s.db.dataSet(1);
+    addDemoAssets(folder, 40);
+    WizardForm w(s);
+    ASSERT_TRUE(w.show());
+    w.next();
+    selectionScript().choices = {folder};
+    w.selectData();
+    w.next();
+    w.form->Edit4a->setText(QString::fromStdString(out.file("client.xml")));
+    w.next();
+    ASSERT_EQ(w.page(), QStringLiteral("page5"));
+    s.db.dialogs.clear();
+
+    QString proposed;
+    whenModalOpens([&](QWidget* dialog) {
+        auto* preview = qobject_cast<TPreviewForm*>(dialog);
+        ASSERT_NE(preview, nullptr) << dialog->metaObject()->className();
+        whenModalOpens([&](QWidget* files) {
+            proposed = qobject_cast<QFileDialog*>(files)->selectedFiles().value(0);
+            static_cast<QDialog*>(files)->accept();
+        });
+        QTest::mouseClick(preview->btnPdf, Qt::LeftButton);
+        QTest::mouseClick(buttonNamed(preview, QStringLiteral("閉じる")), Qt::LeftButton);
+    });
+    QTest::mouseClick(w.form->btnPreview, Qt::LeftButton);
+
+    const std::string pdf = out.file("client.pdf");
+    EXPECT_EQ(proposed.toStdString(), pdf);
+    ASSERT_TRUE(fs::is_regular_file(pdf)) << s.db.dialogs.lastText();
+    const THojinZeiGenkaDataExport& exporter = *w.core->exporter();
+    ASSERT_FALSE(exporter.FKomonsakiName.empty());
+    const platform::ChildResult text = platform::runChild("pdftotext", {"-layout", pdf, "-"}, {});
+    EXPECT_NE(text.output.find(exporter.FKomonsakiName), std::string::npos) << text.output;
+    const std::string period = PrintHeaderOf(exporter).Period;
+    ASSERT_FALSE(period.empty());
+    EXPECT_NE(text.output.find(period.substr(0, period.find("　"))), std::string::npos) << period;
+    EXPECT_FALSE(fs::exists(out.file("client.xml"))) << "the preview writes no intermediate file";
 }
 
 } // namespace
