@@ -184,8 +184,8 @@ bool isDatabaseError(const std::exception_ptr& error) {
 
 } // namespace
 
-void CheckDataAfterDatabaseError() {
-    if (!DMExists() || isBlank(Env().DataPath)) return;
+void CheckDataAfterDatabaseError(const std::string& folder) {
+    if (!DMExists() || isBlank(folder)) return;
     TDM& dm = DM();
     // The validation needs the database to itself: a reading left open by the failed run ends first.
     for (FbTransaction* t : {&dm.IBTransactionDAT, &dm.IBTransactionDATSS, &dm.IBTransactionDATStable}) {
@@ -194,7 +194,7 @@ void CheckDataAfterDatabaseError() {
         } catch (...) {
         }
     }
-    dm.RunDataCheck(Env().ServerHost, Env().DataPath, false, true);
+    dm.RunDataCheck(Env().ServerHost, folder, false, true);
 }
 
 TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress) {
@@ -215,7 +215,7 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
     dialogs().setBusyCursor(false);
     // Data that gave a database error is checked, and marked damaged when it is.
     if (r.Outcome == TExportOutcome::Failed && (DbErrorCount() != errorsBefore || isDatabaseError(r.Error)))
-        CheckDataAfterDatabaseError();
+        CheckDataAfterDatabaseError(exporter.FDataPath);
 
     r.ResultCode = FinishResultCode(r.Outcome);
     r.CloseForm = r.Outcome != TExportOutcome::Stopped;
@@ -351,7 +351,7 @@ TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const st
                            const std::function<void(AccQuery&)>& afterWritten) {
     TDataSetRoad road;
     // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
-    Env().DataPath = folder;
+    exporter.FDataPath = folder;
     // Before anything is opened, the data set's status as the data selection checks it: in stand-alone
     // mode only a free data set is used.
     if (!DataSetStatusAccepted(dm, folder, &road.RefusedStatus)) return road;
@@ -374,7 +374,7 @@ TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const st
     // An error reported while the data set was opened and checked fails the run, as one while the file
     // is made does.
     if (DbErrorCount() != errorsAtOpen) {
-        CheckDataAfterDatabaseError();
+        CheckDataAfterDatabaseError(folder);
         return road;
     }
 

@@ -67,9 +67,9 @@ TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress = nu
 // `refusedStatus` (0 when the data set was accepted or could not be read). Client mode accepts.
 bool DataSetStatusAccepted(TDM& dm, const std::string& folder, int* refusedStatus = nullptr);
 
-// After a run failed on a database error: the selected data set (DataPath) is checked as the data check
-// does (the operator's setting decides), which marks it damaged when it is.
-void CheckDataAfterDatabaseError();
+// After a run failed on a database error: the data set in `folder` is checked as the data check does (the
+// operator's setting decides), which marks it damaged when it is.
+void CheckDataAfterDatabaseError(const std::string& folder);
 
 // The result code of an outcome: written Created, stopped Stopped, failed Failed.
 TResultCode FinishResultCode(TExportOutcome outcome);
@@ -211,7 +211,7 @@ struct TDataSetRoad {
 };
 
 // The road of one data set once the operator is logged in with the settings and era list read, shared by
-// every batch run: the data set (DataPath := `folder`) checked by its status, connected and marked in use,
+// every batch run: the data set `folder` checked by its status, connected and marked in use,
 // checked (company information, the operator's right, version, kind), written to exporter.FExportFile by
 // Finish, and marked free however the road ends. Every message goes through the dialog seam; an exception
 // (a stop request among them) passes to the caller once the data set is released. `beforeFinish` and

@@ -515,6 +515,7 @@ TFinishResult TLinkWizard::Finish() {
 
     AccQueryFb query(DM());
     FExporter->SetCompanyQuery(&query);
+    FExporter->FDataPath = env.DataPath;
     TFinishResult r = FinishExport(*FExporter, FParentWnd != 0, progress.get());
     FExporter->SetCompanyQuery(nullptr);
     FResultCode = r.ResultCode;
