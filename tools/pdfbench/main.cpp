@@ -24,10 +24,22 @@
 #include <filesystem>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace morvik;
+
+namespace {
+
+// The processor time of this process: on a loaded machine the wall time says more about the others.
+double cpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     long long count = 10000;
@@ -67,6 +79,7 @@ int main(int argc, char** argv) {
         const double read = morvik::tools::secondsSince(start);
         db.detach();
 
+        const double cpuBefore = cpuSeconds();
         const auto laid = morvik::tools::BenchClock::now();
         const TPrintBook book =
             BuildPrintBook(tables, PrintHeaderOf("株式会社みなと精機", platform::encodeDate(2025, 4, 1),
@@ -77,6 +90,7 @@ int main(int argc, char** argv) {
         const auto painted = morvik::tools::BenchClock::now();
         const std::string failure = WriteSchedulePdf(book, pdf);
         const double paint = morvik::tools::secondsSince(painted);
+        const double cpu = cpuSeconds() - cpuBefore;
         if (!failure.empty()) throw std::runtime_error(failure);
 
         std::size_t rows = 0;
@@ -90,6 +104,7 @@ int main(int argc, char** argv) {
         std::printf("  painted and written         %.3f s\n", paint);
         std::printf("  PDF after the reading       %.3f s  (target < 3 s)\n", layout + paint);
         std::printf("  PDF with the reading        %.3f s\n", read + layout + paint);
+        std::printf("  processor time of the PDF   %.3f s  (laid out, painted, written)\n", cpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvik-pdfbench: %s\n", e.what());
         status = 1;

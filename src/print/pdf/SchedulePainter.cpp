@@ -9,6 +9,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <optional>
 
 namespace morvik {
 namespace {
@@ -30,18 +31,6 @@ QFont printFont(double pt, bool bold = false) {
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;
-}
-
-Qt::Alignment alignmentOf(TPrintAlign a) {
-    switch (a) {
-    case TPrintAlign::Left:
-        return Qt::AlignLeft;
-    case TPrintAlign::Center:
-        return Qt::AlignHCenter;
-    case TPrintAlign::Right:
-        break;
-    }
-    return Qt::AlignRight;
 }
 
 class SheetPainter {
@@ -108,6 +97,7 @@ private:
         const double bottom =
             rowsTop + static_cast<double>(page.RowCount + (page.Totals ? 1 : 0)) * s.RowHeight;
         const QFont font = printFont(s.FontPt);
+        metrics_.emplace(font, p_.device());
         const double line =
             (s.HeadingHeight - 2.4) / static_cast<double>(std::max<std::size_t>(1, headingLines(s)));
 
@@ -151,13 +141,25 @@ private:
         p_.drawRect(mm(left, top, right - left, bottom - top));
     }
 
+    // A row's texts on one baseline. Drawn at points rather than into aligned rectangles: a book of ten
+    // thousand rows has a hundred thousand cells, and the rectangle's text layout costs most of the time.
     void cells(const TPrintSchedule& s, const std::vector<std::string>& row, double y, bool totals) {
         p_.setPen(Qt::black);
+        const QFontMetricsF& m = *metrics_;
+        const double baseline = y * perMm_.y() + (s.RowHeight * perMm_.y() + m.ascent() - m.descent()) / 2;
         for (std::size_t c = 0; c < s.Columns.size() && c < row.size(); ++c) {
             if (row[c].empty()) continue;
             const TPrintColumn& col = s.Columns[c];
-            const Qt::Alignment a = totals && c == 0 ? Qt::AlignHCenter : alignmentOf(col.Align);
-            text(mm(col.X + s.Padding, y, col.Width - 2 * s.Padding, s.RowHeight), a, qs(row[c]));
+            const QString t = qs(row[c]);
+            const double left = (col.X + s.Padding) * perMm_.x();
+            const double room = (col.Width - 2 * s.Padding) * perMm_.x();
+            const TPrintAlign a = totals && c == 0 ? TPrintAlign::Center : col.Align;
+            double x = left;
+            if (a != TPrintAlign::Left) {
+                const double w = m.horizontalAdvance(t);
+                x = a == TPrintAlign::Right ? left + room - w : left + (room - w) / 2;
+            }
+            p_.drawText(QPointF(x, baseline), t);
         }
     }
 
@@ -182,6 +184,7 @@ private:
     const TPrintBook& book_;
     const TPrintGeometry& g_;
     QPointF perMm_;
+    std::optional<QFontMetricsF> metrics_; // of the table's font on the device
 };
 
 } // namespace
