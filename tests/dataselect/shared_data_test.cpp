@@ -60,7 +60,7 @@ TEST(SharedData, ReceiveThenSendMovesTheDataAndItsShareStatus) {
 
     ASSERT_EQ(c.ReceiveSharedData(row, 0), 1);
     const std::string work = s.work(6);
-    EXPECT_EQ(DselSandbox::bytes(work + "/tlvacc.fdb"), "server database");
+    EXPECT_EQ(DselSandbox::dbTag(work), "server database");
     EXPECT_FALSE(fs::exists(work + "/notes"));
     EXPECT_FALSE(fs::exists(work + "/other.fdb"));
     EXPECT_EQ(DselSandbox::status(work, "STATUS"), "1");
@@ -84,9 +84,9 @@ TEST(SharedData, ReceiveThenSendMovesTheDataAndItsShareStatus) {
     EXPECT_EQ(lock, 1);
     EXPECT_EQ(net, 1);
 
-    writeBytes(fs::path(work) / "tlvacc.fdb", "worked on");
+    DselSandbox::writeDb(work, "worked on");
     ASSERT_EQ(c.SendSharedData(row, 0), 1);
-    EXPECT_EQ(DselSandbox::bytes(server + "/tlvacc.fdb"), "worked on");
+    EXPECT_EQ(DselSandbox::dbTag(server), "worked on");
     EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
     EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
     EXPECT_EQ(DselSandbox::status(server, "SHARE_OPCODE"), "<none>");
@@ -174,7 +174,7 @@ TEST(SharedData, DataTakenOutElsewhereIsCopiedButNotReceived) {
     TDataSentakuListCtl c = controller();
     TDataSentakuRec row = prepared(s, c, 6);
     EXPECT_EQ(c.ReceiveSharedData(row, 1), -1);
-    EXPECT_EQ(DselSandbox::bytes(s.work(6) + "/tlvacc.fdb"), "their copy");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(6)), "their copy");
     EXPECT_EQ(kyoyuLock(s, 6), "0");
     EXPECT_EQ(row.KYOYULOCK, 0);
     ASSERT_EQ(s.dialogs.notices().size(), 1u);
@@ -197,9 +197,9 @@ TEST(SharedData, ConsolidatedDataIsReceivedWithTheServersMembers) {
     TDataSentakuRec row = prepared(s, c, 5);
 
     ASSERT_EQ(c.ReceiveSharedData(row, 0), 1);
-    EXPECT_EQ(DselSandbox::bytes(s.work(5) + "/tlvacc.fdb"), "parent");
-    EXPECT_EQ(DselSandbox::bytes(s.work(5) + "/A/tlvacc.fdb"), "member A");
-    EXPECT_EQ(DselSandbox::bytes(s.work(5) + "/B/tlvacc.fdb"), "member B");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5)), "parent");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5) + "/A"), "member A");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5) + "/B"), "member B");
     EXPECT_FALSE(fs::exists(s.work(5) + "/OLD"));
     EXPECT_FALSE(fs::exists(s.work(5) + "/X"));
     EXPECT_EQ(DselSandbox::status(server + "/A", "SHARE_STATUS"), "2");
@@ -227,10 +227,10 @@ TEST(SharedData, SendingConsolidatedDataLeavesExactlyTheWorkingMembersOnTheServe
     fs::remove_all(s.work(5) + "/C");
     TDataSentakuRec again = prepared(s, c, 5);
     ASSERT_EQ(again.ChildCount, 3);
-    writeBytes(fs::path(s.work(5)) / "A" / "tlvacc.fdb", "A worked on");
+    DselSandbox::writeDb(s.work(5) + "/A", "A worked on");
     ASSERT_EQ(c.SendSharedData(again, 0), 1);
     EXPECT_EQ(TDataSentakuListCtl::ListSubFolderNames(server), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(DselSandbox::bytes(server + "/A/tlvacc.fdb"), "A worked on");
+    EXPECT_EQ(DselSandbox::dbTag(server + "/A"), "A worked on");
     EXPECT_EQ(DselSandbox::status(server + "/B", "SHARE_STATUS"), "1");
     EXPECT_EQ(s.column("SELECT KYOYULOCK FROM CHILD_DATALIST ORDER BY ROWNO"),
               (std::vector<std::string>{"0", "0", "1"})); // C was not sent
@@ -250,7 +250,7 @@ TEST(SharedData, SendingRecreatesAServerFolderThatWasDeleted) {
     fs::remove_all(server);
     ASSERT_EQ(c.SendSharedData(row, 0), 1);
     EXPECT_EQ(s.dialogs.texts(), (std::vector<std::string>{MsgServerAreaRecreated}));
-    EXPECT_EQ(DselSandbox::bytes(server + "/tlvacc.fdb"), "server database");
+    EXPECT_EQ(DselSandbox::dbTag(server), "server database");
     EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
     EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
     EXPECT_EQ(kyoyuLock(s, 6), "0");
