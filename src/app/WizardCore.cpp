@@ -159,6 +159,9 @@ bool TLinkWizard::FirstShow(const std::function<bool()>& login) {
     FLoggedIn = login && login();
     if (FLoggedIn && DM().fnGetSysDef()) {
         DM().LoadEraList();
+        // A shared-data transfer killed in an earlier run is rolled back or completed before any data set
+        // of this run is chosen.
+        if (ctx_.env.ConnectMode == 0) dataListCtl().RecoverSharedTransfers(0);
         return true;
     }
     if (FLoggedIn) DM().DeleteLogonInfo();
