@@ -40,13 +40,6 @@ const char* const MsgDataFolderMissing = "データフォルダが見つかり�
 const char* const MsgExportFileMissing =
     "中間ファイル名が指定されていません。\r出力先のファイル名を指定してください。\r";
 
-// Whether two paths name one file, existing or not.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(path), ec);
@@ -428,13 +421,10 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         if (writtenFile) *writtenFile = exporter.FExportFile;
         const std::string pdf = options.PdfFile.empty() ? std::string() : absolutePath(options.PdfFile);
         if (!pdf.empty()) {
-            if (const std::string why = RefusedExportTarget(pdf, exporter.LinkSettingsFile(), "PDFファイル");
+            if (const std::string why =
+                    RefusedPdfTarget(pdf, exporter.LinkSettingsFile(), exporter.FExportFile);
                 !why.empty()) {
                 showMessage(MsgKind::Error, why + "\r", MsgButtons::Ok);
-                return TResultCode::Failed;
-            }
-            if (SameFile(pdf, exporter.FExportFile)) {
-                showMessage(MsgKind::Error, MsgPdfSameAsExportFile + pdf + "\r", MsgButtons::Ok);
                 return TResultCode::Failed;
             }
             if (!options.WritePdf) throw std::logic_error("a PDF file without its writer");

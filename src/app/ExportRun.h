@@ -232,9 +232,7 @@ TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const st
 TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr,
                            std::string* writtenPdf = nullptr);
 
-// The messages of the printed schedules' PDF file in a batch run.
-inline constexpr const char* MsgPdfSameAsExportFile =
-    "PDFファイルの保存先に中間ファイルと同じファイルは指定できません。\r";
+// A batch run's PDF file that failed after the intermediate file was written; the reason follows.
 inline constexpr const char* MsgPdfFailed =
     "中間ファイルは作成されましたが、PDFファイルの作成に失敗しました。\r";
 

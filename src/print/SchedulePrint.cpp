@@ -3,11 +3,14 @@
 #include "database/module/AppState.h"
 #include "database/records/Gengo.h"
 #include "export/ComDataExp.h"
+#include "export/ExportTarget.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace morvik {
 namespace {
@@ -235,6 +238,20 @@ TPrintSource PrintSourceOf(const TComDataExport& exporter) {
 std::string PdfFileBeside(const std::string& exportFile) {
     if (exportFile.empty()) return {};
     return platform::changeFileExt(exportFile, ".pdf");
+}
+
+std::string RefusedPdfTarget(const std::string& pdf, const std::string& linkSettingsFile,
+                             const std::string& exportFile) {
+    if (std::string why = RefusedExportTarget(pdf, linkSettingsFile, "PDFファイル"); !why.empty()) return why;
+    if (exportFile.empty()) return {};
+    // The same file, whether it exists yet or not, however the two paths spell it.
+    std::error_code ec;
+    const bool same =
+        std::filesystem::exists(pdf, ec) && std::filesystem::exists(exportFile, ec)
+            ? std::filesystem::equivalent(pdf, exportFile, ec)
+            : std::filesystem::weakly_canonical(std::filesystem::absolute(pdf, ec), ec) ==
+                  std::filesystem::weakly_canonical(std::filesystem::absolute(exportFile, ec), ec);
+    return same ? MsgPdfSameAsExportFile + pdf : std::string();
 }
 
 std::string TPrintBook::PageNumberText(const TPrintPage& page) const {

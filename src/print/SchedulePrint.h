@@ -66,6 +66,15 @@ TPrintSource PrintSourceOf(const TComDataExport& exporter);
 // none.
 std::string PdfFileBeside(const std::string& exportFile);
 
+inline constexpr const char* MsgPdfSameAsExportFile =
+    "PDFファイルの保存先に中間ファイルと同じファイルは指定できません。\r";
+
+// Why `pdf` may not receive the printed schedules, as the sentence to show (with the file's path); empty
+// when it may. The intermediate file's target rules hold (export/ExportTarget.h, with `linkSettingsFile`),
+// and the intermediate file `exportFile` itself is refused.
+std::string RefusedPdfTarget(const std::string& pdf, const std::string& linkSettingsFile,
+                             const std::string& exportFile);
+
 // The sheet and its fixed parts, in millimetres; font sizes in points.
 struct TPrintGeometry {
     double PageWidth = 297.0; // A4, landscape

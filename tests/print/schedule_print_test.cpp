@@ -7,7 +7,11 @@
 #include "platform/Text.h"
 #include "print/SchedulePrint.h"
 
+#include "../support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -180,6 +184,25 @@ TEST(PrintBook, EveryScheduleFitsTheSheetWithItsHeadingsInThreeLinesAtMost) {
     // A heading wraps into lines of about equal length.
     EXPECT_EQ(book.Schedules[1].Columns.back().Heading,
               (std::vector<std::string>{"旧定率法の改", "定取得価額"}));
+}
+
+TEST(PdfTarget, RefusedOverTheIntermediateFileHoweverSpelledAndOverTheSettingsFile) {
+    TempDir dir;
+    const std::string xml = dir.file("out/rc25.xml"), ini = dir.file("ini/Morvik.ini");
+    std::filesystem::create_directories(dir.file("out"));
+    std::filesystem::create_directories(dir.file("ini"));
+    const std::string same = std::string(MsgPdfSameAsExportFile);
+    EXPECT_EQ(RefusedPdfTarget(dir.file("out/rc25.pdf"), ini, xml), "");
+    EXPECT_EQ(RefusedPdfTarget(dir.file("out/rc25.pdf"), ini, ""), "") << "no intermediate file known";
+    EXPECT_EQ(RefusedPdfTarget(xml, ini, xml), same + xml);
+    EXPECT_EQ(RefusedPdfTarget(dir.file("out/../out/./rc25.xml"), ini, xml),
+              same + dir.file("out/../out/./rc25.xml"));
+    // An existing intermediate file reached through a link.
+    writeBytes(xml, "<REPORT/>");
+    std::filesystem::create_symlink(xml, dir.file("link.pdf"));
+    EXPECT_EQ(RefusedPdfTarget(dir.file("link.pdf"), ini, xml), same + dir.file("link.pdf"));
+    EXPECT_EQ(RefusedPdfTarget(ini, ini, xml),
+              "PDFファイルの保存先にこのプログラムの設定ファイルは指定できません。\r" + ini);
 }
 
 } // namespace

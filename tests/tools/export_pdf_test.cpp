@@ -6,6 +6,7 @@
 #include "app/ExportRun.h"
 #include "demo/DemoInstallation.h"
 #include "platform/ChildProcess.h"
+#include "print/SchedulePrint.h"
 
 #include "DemoSuite.h"
 

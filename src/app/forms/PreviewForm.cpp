@@ -1,7 +1,6 @@
 #include "app/forms/PreviewForm.h"
 
 #include "controls/forms/Fonts.h"
-#include "export/ExportTarget.h"
 #include "print/pdf/SchedulePainter.h"
 #include "print/pdf/SchedulePdf.h"
 #include "settings/Dialogs.h"
@@ -218,11 +217,9 @@ void TPreviewForm::pdfClick() {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string file = QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
-    std::string why = RefusedExportTarget(file, printSource_.LinkSettingsFile, "PDFファイル");
-    if (why.empty() && !printSource_.ExportFile.empty() &&
-        QFileInfo(qs(file)).absoluteFilePath() == QFileInfo(qs(printSource_.ExportFile)).absoluteFilePath())
-        why = "PDFファイルの保存先に中間ファイルと同じファイルは指定できません。\r" + file;
-    if (!why.empty()) {
+    if (const std::string why =
+            RefusedPdfTarget(file, printSource_.LinkSettingsFile, printSource_.ExportFile);
+        !why.empty()) {
         showMessage(MsgKind::Warning, why + "\r", MsgButtons::Ok);
         return;
     }
