@@ -10,6 +10,7 @@
 #include <fstream>
 #include <linux/openat2.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -541,6 +542,22 @@ bool ServerFileSystem::copyEntry(const std::string& sourcePath, const std::strin
         ::renameat(targetParent.get(), scratch.c_str(), targetParent.get(), targetName.c_str()) == 0)
         return true;
     removeTree(targetParent.get(), scratch, 0);
+    return false;
+}
+
+bool ServerFileSystem::databaseInUse(const std::string& path) const {
+    const auto p = place(path);
+    if (!p || p->isRoot()) return false;
+    Fd root = openRoot(p->root);
+    if (!root) return false;
+    Fd file = openBeneath(root.get(), p->rest, O_RDONLY);
+    if (kindOf(file.get()) != Kind::File) return false;
+    int r;
+    do
+        r = ::flock(file.get(), LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return errno == EWOULDBLOCK;
+    ::flock(file.get(), LOCK_UN);
     return false;
 }
 

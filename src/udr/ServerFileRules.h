@@ -69,6 +69,11 @@ public:
     bool removeDirectory(const std::string& path) const;
     bool deleteEntry(const std::string& path) const;
     bool copyEntry(const std::string& source, const std::string& target) const;
+    // DATABASEINUSE: whether a database file is attached, by this server or by any other engine on this
+    // computer. Every Firebird engine holds a lock (flock) on a database file while it has it open; this
+    // asks for that lock without waiting and lets go of it at once. The answer needs no administrator
+    // rights on the server, unlike the server's list of attached databases.
+    bool databaseInUse(const std::string& path) const;
 
     // Where a path is: the root it lies in and the part below it ("" for the root itself). Empty when the
     // path is refused by the rules above.
