@@ -23,6 +23,6 @@ for h in "${harnesses[@]}"; do
   echo "fuzz.sh: $h for ${seconds} s"
   TMPDIR=$scratch "$build/fuzz/$h" -max_total_time="$seconds" -max_len=600 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$h-" "$build/corpus/$h" "fuzz/corpus/$h" 2>&1 |
-    grep -E '^(stat::|#[0-9]+ +(DONE|INITED)|==[0-9]+==|SUMMARY|.*(Test unit written|ERROR))' || true
+    grep -E '^(stat::|#[0-9]+[[:space:]]+(DONE|INITED)|==[0-9]+==|SUMMARY|.*(Test unit written|ERROR))' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz.sh: $h found a fault (input in $build/findings)" >&2; exit 1; }
 done
