@@ -21,8 +21,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for h in "${harnesses[@]}"; do
   mkdir -p "$build/corpus/$h"
   echo "fuzz.sh: $h for ${seconds} s"
+  log=$scratch/$h.log
+  status=0
   TMPDIR=$scratch "$build/fuzz/$h" -max_total_time="$seconds" -max_len=600 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$h-" "$build/corpus/$h" "fuzz/corpus/$h" 2>&1 |
-    grep -E '^(stat::|#[0-9]+[[:space:]]+(DONE|INITED)|==[0-9]+==|SUMMARY|.*(Test unit written|ERROR))' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz.sh: $h found a fault (input in $build/findings)" >&2; exit 1; }
+    -artifact_prefix="$build/findings/$h-" "$build/corpus/$h" "fuzz/corpus/$h" >"$log" 2>&1 || status=$?
+  grep -E '^(stat::|#[0-9]+[[:space:]]+(DONE|INITED)|==[0-9]+==|SUMMARY|.*(Test unit written|ERROR))' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "fuzz.sh: $h found a fault (input in $build/findings)" >&2
+    exit 1
+  fi
 done
