@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz/) with clang under ASan and UBSan into build-fuzz/ and runs each for
-# SECONDS (default 20). Each starts from its seed corpus in fuzz/corpus/<harness> (cases of the tests and
+# SECONDS (default 15). Each starts from its seed corpus in fuzz/corpus/<harness> (cases of the tests and
 # every input a finding came from, kept there as a regression case) and from what earlier runs found
 # (build-fuzz/corpus/<harness>). A finding stops the script with the input in build-fuzz/findings/.
 #
 #   bash scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
+seconds=${1:-15}
 build=${MORVIK_FUZZ_BUILD:-build-fuzz}
-harnesses=(fuzz_server_files fuzz_ini fuzz_launch_argument)
+harnesses=(fuzz_server_files fuzz_ini fuzz_launch_argument fuzz_batch_arguments)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMORVIK_FUZZ=ON -DMORVIK_BUILD_GUI=OFF -DMORVIK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${harnesses[@]}" >/dev/null

@@ -12,4 +12,4 @@ MORVIK_DB_PASSWORD=qopzel MORVIK_DB_ALLOW_BUILTIN_PASSWORD=yes bash scripts/fbse
 trap 'bash "$root/scripts/fbserver.sh" stop' EXIT
 (cd build && ctest --output-on-failure -j"$(nproc)")
 # What outsiders hand the program, fuzzed for a minute in all (scripts/fuzz.sh runs longer when asked).
-bash scripts/fuzz.sh 20
+bash scripts/fuzz.sh 15
