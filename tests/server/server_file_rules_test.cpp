@@ -166,6 +166,19 @@ TEST_P(ServerFileRulesOnDisk, EveryModeStillWorksOnPlainFiles) {
     EXPECT_TRUE(fs::is_directory(root));
 }
 
+TEST_P(ServerFileRulesOnDisk, NamesTooLongForTheFileSystemChangeNothing) {
+    const ServerFileSystem files({root});
+    const std::vector<std::string> before = tree();
+    const std::string longName = root + "/DATA/" + std::string(300, 'a');
+    EXPECT_FALSE(files.makeDirectory(longName));
+    EXPECT_FALSE(files.makeDirectory(longName + "/below"));
+    EXPECT_FALSE(files.copyEntry(root + "/DATA/0001", longName));
+    EXPECT_FALSE(files.copyEntry(root + "/DATA/0001/tlvacc.fdb", longName));
+    EXPECT_FALSE(files.fileExists(longName));
+    EXPECT_FALSE(files.deleteEntry(longName));
+    EXPECT_EQ(tree(), before);
+}
+
 TEST(ServerFileRules, UniversalNamesAndDotDotHaveNoShortForm) {
     struct Case {
         const char* in;
