@@ -23,7 +23,7 @@ for h in "${harnesses[@]}"; do
   echo "fuzz.sh: $h for ${seconds} s"
   log=$scratch/$h.log
   status=0
-  TMPDIR=$scratch "$build/fuzz/$h" -max_total_time="$seconds" -max_len=600 -timeout=10 -print_final_stats=1 \
+  TMPDIR=$scratch "$build/fuzz/$h" -max_total_time="$seconds" -max_len=600 -len_control=0 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$h-" "$build/corpus/$h" "fuzz/corpus/$h" >"$log" 2>&1 || status=$?
   grep -E '^(stat::|#[0-9]+[[:space:]]+(DONE|INITED)|==[0-9]+==|SUMMARY|.*(Test unit written|ERROR))' "$log" || true
   if [ "$status" -ne 0 ]; then
