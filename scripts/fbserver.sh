@@ -2,15 +2,27 @@
 # The local Firebird server for client (server) mode: Debian's firebird3.0-server on 127.0.0.1:3050.
 #
 #   fbserver.sh start   starts the server when nothing listens on port 3050 yet (the guardian fbguard,
-#                       running as the server's own user "firebird") and creates the program's database
+#                       running as the server's own user "firebird") and sets up the program's database
 #                       user; a server that was already running is used as it is
 #   fbserver.sh stop    stops the server, but only when "start" started it
-#   fbserver.sh user    creates (or updates) the program's database user on the running server
+#   fbserver.sh user    creates the program's database user on the running server, or gives it a new
+#                       password
 #   fbserver.sh status  exit status 0 when the server answers on port 3050
 #
 # Run as root. The SYSDBA password is the one the Debian package wrote to /etc/firebird/3.0/SYSDBA.password;
-# it is passed to isql through the environment, never on a command line. The program's database user is
-# MORVIK_DB_USER / MORVIK_DB_PASSWORD, by default the AppInfo.ini defaults TOLVAN / qopzel.
+# it is passed to isql through the environment, never on a command line.
+#
+# The program's database user is MORVIK_DB_USER (default TOLVAN, the AppInfo.ini default). It is an ordinary
+# user of the server: it may create databases (a restore does) and works in the catalogue and the company
+# databases through their role MORVIK_APP; it administers nothing (an earlier set-up mapped it to RDB$ADMIN;
+# that mapping is removed here). Its password is MORVIK_DB_PASSWORD when given, else one generated for this
+# office, printed once and stored nowhere: each client is given it once in the data-server settings
+# ("サーバー設定" in the login). The programs lower-case the password they read, so it is lower case. The
+# built-in default "qopzel", which every copy of the program knows, is refused unless
+# MORVIK_DB_ALLOW_BUILTIN_PASSWORD=yes says otherwise (a test server, never an office's).
+#
+# "start" on a server whose user exists changes no password unless MORVIK_DB_PASSWORD is given; it only
+# brings the user's rights to the above.
 set -euo pipefail
 
 port=3050
@@ -20,7 +32,8 @@ run_dir=/run/firebird3.0
 state=${MORVIK_FBSERVER_STATE:-$run_dir/morvik-started.pid}
 password_file=/etc/firebird/3.0/SYSDBA.password
 db_user=${MORVIK_DB_USER:-TOLVAN}
-db_password=${MORVIK_DB_PASSWORD:-qopzel}
+db_password=${MORVIK_DB_PASSWORD:-}
+builtin_password=qopzel
 
 die() { echo "fbserver.sh: $*" >&2; exit 1; }
 
@@ -42,32 +55,85 @@ isql_sysdba() {
   ISC_USER=SYSDBA ISC_PASSWORD="$pw" isql-fb -q -bail "$@"
 }
 
-create_user() {
+# A password for this office: 20 characters of lower-case letters and digits from the kernel's generator.
+generate_password() {
+  local pw=""
+  while [ ${#pw} -lt 20 ]; do
+    pw+=$(head -c 64 /dev/urandom | tr -dc 'a-z0-9' || true)
+  done
+  printf '%s' "${pw:0:20}"
+}
+
+check_password() {
+  case "$1" in *[!a-z0-9._+-]*) die "the password may hold lower-case letters, digits and . _ + - only (the programs lower-case what they read)";; esac
+  if [ "$1" = "$builtin_password" ] && [ "${MORVIK_DB_ALLOW_BUILTIN_PASSWORD:-}" != yes ]; then
+    die "refusing the built-in password \"$builtin_password\", which every copy of the program knows; leave MORVIK_DB_PASSWORD unset to have one generated, or set MORVIK_DB_ALLOW_BUILTIN_PASSWORD=yes on a test server"
+  fi
+}
+
+# Runs SQL read from the standard input as SYSDBA in a scratch database of the server's temporary folder
+# (users and mappings are managed from any attachment), which goes again at the end.
+isql_scratch() {
+  local scratch=/tmp/firebird/morvik-users-$$-$RANDOM.fdb
+  { echo "SET SQL DIALECT 3; CREATE DATABASE '$host/$port:$scratch';"; cat; echo "COMMIT; DROP DATABASE;"; } |
+    isql_sysdba
+}
+
+# Whether the database user exists on the server.
+user_exists() {
+  local out
+  out=$(isql_scratch 2>/dev/null <<SQL
+SET HEADING OFF;
+SELECT 'USERS=' || COUNT(*) FROM SEC\$USERS WHERE SEC\$USER_NAME = '$db_user';
+SQL
+) || die "cannot ask the server for its users (wrong SYSDBA password?)"
+  ! grep -q 'USERS=0' <<<"$out"
+}
+
+# Creates the user or sets its password ($1: "always" sets one, "missing" only for a new user), and brings its
+# rights to those of an ordinary user with CREATE DATABASE.
+set_up_user() {
   listening || die "no server on $host:$port"
-  # Users are managed from any attachment; a scratch database in the server's temporary folder serves.
-  local scratch=/tmp/firebird/morvik-users-$$.fdb
-  case "$db_user$db_password" in *\'*) die "quotes are not allowed in the database user or password";; esac
-  isql_sysdba <<SQL >/dev/null || die "cannot create the database user $db_user (wrong SYSDBA password?)"
-SET SQL DIALECT 3;
-CREATE DATABASE '$host/$port:$scratch';
-CREATE OR ALTER USER $db_user PASSWORD '$db_password' USING PLUGIN Srp;
-COMMIT;
+  case "$db_user" in *[!A-Za-z0-9_]*|"") die "the database user may hold letters, digits and _ only";; esac
+  db_user=$(printf '%s' "$db_user" | tr 'a-z' 'A-Z')
+  local password="$db_password" generated="" password_sql=""
+  if [ -n "$password" ]; then
+    check_password "$password"
+  elif [ "$1" = always ] || ! user_exists; then
+    password=$(generate_password)
+    generated=yes
+  fi
+  [ -n "$password" ] && password_sql="CREATE OR ALTER USER $db_user PASSWORD '$password' USING PLUGIN Srp; COMMIT;"
+  isql_scratch <<SQL >/dev/null || die "cannot set up the database user $db_user"
+$password_sql
 -- The program restores backups through the server, which creates database files.
 GRANT CREATE DATABASE TO USER $db_user;
--- The program asks the server which databases are attached (is a data set in use by another client?),
--- which the server answers to its administrators only.
-CREATE OR ALTER GLOBAL MAPPING MORVIK_DB_ADMIN USING PLUGIN Srp FROM USER $db_user TO ROLE RDB\$ADMIN;
 COMMIT;
-DROP DATABASE;
+-- An earlier set-up made the user a server administrator; that goes.
+SET TERM ^ ;
+EXECUTE BLOCK AS
+BEGIN
+  IF (EXISTS(SELECT 1 FROM SEC\$GLOBAL_AUTH_MAPPING WHERE SEC\$MAP_NAME = 'MORVIK_DB_ADMIN')) THEN
+    EXECUTE STATEMENT 'DROP GLOBAL MAPPING MORVIK_DB_ADMIN';
+END^
+SET TERM ; ^
+COMMIT;
+ALTER USER $db_user REVOKE ADMIN ROLE;
+COMMIT;
 SQL
-  echo "fbserver.sh: database user $db_user ready"
+  echo "fbserver.sh: database user $db_user ready (no administrator rights)"
+  if [ -n "$generated" ]; then
+    # Shown this once; kept nowhere on this computer.
+    echo "fbserver.sh: the password of $db_user on this server is: $password"
+    echo "fbserver.sh: give it to each client once (login, サーバー設定, データベースのパスワード)"
+  fi
 }
 
 start() {
   need_root
   if listening; then
     echo "fbserver.sh: a server already answers on $host:$port; using it"
-    create_user
+    set_up_user missing
     return
   fi
   [ -x /usr/sbin/fbguard ] || die "/usr/sbin/fbguard is missing: install firebird3.0-server"
@@ -102,7 +168,7 @@ start() {
   listening || die "the server did not open $host:$port"
   echo "$guard" >"$state"
   echo "fbserver.sh: server started (fbguard $guard, user firebird, $host:$port)"
-  create_user
+  set_up_user missing
 }
 
 stop() {
@@ -133,7 +199,7 @@ stop() {
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
-  user) need_root; create_user ;;
+  user) need_root; set_up_user always ;;
   status) listening ;;
   *) echo "usage: fbserver.sh start|stop|user|status" >&2; exit 2 ;;
 esac

@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/build.sh
 cmake --install build --component udr >/dev/null
-bash scripts/fbserver.sh start
+# The fixtures know the built-in password of the program's database user; an office's server never does.
+MORVIK_DB_PASSWORD=qopzel MORVIK_DB_ALLOW_BUILTIN_PASSWORD=yes bash scripts/fbserver.sh start
 trap 'bash "$root/scripts/fbserver.sh" stop' EXIT
-cd build
-ctest --output-on-failure -j"$(nproc)"
+(cd build && ctest --output-on-failure -j"$(nproc)")
+# What outsiders hand the program, fuzzed for a minute in all (scripts/fuzz.sh runs longer when asked).
+bash scripts/fuzz.sh 15

@@ -818,16 +818,32 @@ RETURNS (
 EXTERNAL NAME 'morvik_server_files!longtoshortfilename'
 ENGINE UDR;
 
+-- DATABASEINUSE: 1 while a database file inside the data roots is attached (by the server or any engine
+-- of the server's computer), from the engine's lock of the file; 0 otherwise. It answers the question
+-- "is a data set in use by another client" without the administrator rights that the server's list of
+-- attached databases needs.
+CREATE PROCEDURE DATABASEINUSE (
+    FILEPATH1          VARCHAR(254))
+RETURNS (
+    WBOOL              INTEGER)
+EXTERNAL NAME 'morvik_server_files!databaseinuse'
+ENGINE UDR;
+
 COMMIT;
 
 -- ---------------------------------------------------------------------------------------------------
 -- Privileges
 -- ---------------------------------------------------------------------------------------------------
 
--- The accounting programs connect with their own database user (TOLVAN unless configured otherwise),
--- which is not the user who ran this script. Every user may use every table, procedure and function:
--- who may open the file at all is decided by the server's authentication and, for the embedded
+-- The accounting programs connect with their own database user (TOLVAN), which need not be the user who
+-- ran this script, and name the role MORVIK_APP when they attach. Everything is granted to that role and
+-- the role to TOLVAN; nothing goes to PUBLIC, so that another user of a database server shared with
+-- other software can neither read the books nor call the file procedures (which act on the server's
+-- files). Who may open the file at all is decided by the server's authentication and, for the embedded
 -- engine, by the file's permissions.
+CREATE ROLE MORVIK_APP;
+COMMIT;
+
 SET TERM ^ ;
 EXECUTE BLOCK
 AS
@@ -836,24 +852,25 @@ BEGIN
   FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL
       INTO :NAME
-  DO EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON "' || NAME || '" TO PUBLIC';
+  DO EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON "' || NAME || '" TO ROLE MORVIK_APP';
   FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
       INTO :NAME
-  DO EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || NAME || '" TO PUBLIC';
+  DO EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || NAME || '" TO ROLE MORVIK_APP';
   FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
       INTO :NAME
-  DO EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION "' || NAME || '" TO PUBLIC';
+  DO EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION "' || NAME || '" TO ROLE MORVIK_APP';
   FOR SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS
        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
       INTO :NAME
-  DO EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || NAME || '" TO PUBLIC';
+  DO EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || NAME || '" TO ROLE MORVIK_APP';
   FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS
        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
       INTO :NAME
-  DO EXECUTE STATEMENT 'GRANT USAGE ON GENERATOR "' || NAME || '" TO PUBLIC';
+  DO EXECUTE STATEMENT 'GRANT USAGE ON GENERATOR "' || NAME || '" TO ROLE MORVIK_APP';
 END^
 SET TERM ; ^
 
+GRANT MORVIK_APP TO USER TOLVAN;
 COMMIT;

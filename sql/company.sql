@@ -249,10 +249,13 @@ COMMIT;
 -- Privileges
 -- ---------------------------------------------------------------------------------------------------
 
--- The accounting programs connect with their own database user (TOLVAN unless configured otherwise),
--- which is not the user who ran this script. Every user may use every table: who may open the file
--- at all is decided by the server's authentication and, for the embedded engine, by the file's
--- permissions. Columns added later by the company_opt_*.sql scripts are covered by these grants.
+-- The accounting programs connect with their own database user (TOLVAN), which need not be the user who
+-- ran this script, and name the role MORVIK_APP when they attach. Every table is granted to that role and
+-- the role to TOLVAN, never to PUBLIC (see catalogue.sql). Columns added later by the company_opt_*.sql
+-- scripts are covered by these grants; a backup keeps them, so a restored database has them too.
+CREATE ROLE MORVIK_APP;
+COMMIT;
+
 SET TERM ^ ;
 EXECUTE BLOCK
 AS
@@ -261,8 +264,10 @@ BEGIN
   FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL
       INTO :NAME
-  DO EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON "' || NAME || '" TO PUBLIC';
+  DO EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON "' || NAME || '" TO ROLE MORVIK_APP';
 END^
 SET TERM ; ^
+
+GRANT MORVIK_APP TO USER TOLVAN;
 
 COMMIT;

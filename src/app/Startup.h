@@ -3,6 +3,8 @@
 // failure texts and the checks both entries make before they start (the installed accounting product). The
 // entries (GUI and batch) show the texts and stop.
 
+#include "app/LaunchArgument.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,25 +55,6 @@ std::string instanceConflictMessage(InstanceConflict c);
 
 // Creates "MORVIK_RENDO" for the whole run (entry step 5). Null when it could not be created.
 std::unique_ptr<platform::NamedMutex> createInstanceMutex();
-
-// The one launch argument: "window,message,wParam,path".
-struct TLaunchArgs {
-    std::int64_t ParentWnd = 0;
-    std::int32_t NotifyMsg = 0;
-    std::int32_t NotifyWParam = 0;
-    std::string TargetPath;
-    bool Launched() const {
-        return ParentWnd != 0 || NotifyMsg != 0 || NotifyWParam != 0 || !TargetPath.empty();
-    }
-};
-
-enum class LaunchParse { Standalone, Launched, Invalid };
-
-// Parses the command-line arguments after the program name. No argument: stand-alone, all fields 0 and
-// empty. One argument: its four comma-separated fields; the path is only the text up to a fourth comma.
-// More than one argument, or a number field that is not a decimal integer of its range: Invalid (the
-// invalid-argument text applies).
-LaunchParse parseLaunchArguments(const std::vector<std::string>& args, TLaunchArgs& out);
 
 // The start-up text for a ReadAppInfo result (0, -1, below -1); empty for 1.
 std::string appInfoResultMessage(int result);

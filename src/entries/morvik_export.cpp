@@ -7,6 +7,7 @@
 // With --all it makes the files of every data set the operator may export, into one folder, with a few
 // worker processes (app/SeasonRun.h): a progress line on a terminal, the written files on the standard
 // output, or with --json one summary object there.
+#include "app/BatchArguments.h"
 #include "app/ExportRun.h"
 #include "app/SeasonRun.h"
 #include "database/fb/FbEnvironment.h"
@@ -106,16 +107,6 @@ std::optional<std::string> readPassword(const std::string& passwordFile) {
     return password;
 }
 
-// A count given as a decimal number within [low, high].
-bool parseCount(const std::string& text, int low, int high, int& out) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const int n = std::stoi(text);
-    if (n < low || n > high) return false;
-    out = n;
-    return true;
-}
-
 // The progress line of a season's run on the standard error, when that is a terminal: redrawn in place a
 // few times a second, cleared at the end so that what follows starts on a clean line.
 class ProgressLine {
@@ -200,92 +191,20 @@ int main(int argc, char** argv) {
     platform::ensureStandardStreams();
     // SIGTERM ends the run through its failure path, which releases the data set and the login entry.
     platform::installStopSignalHandlers();
-    TBatchExportOptions options;
-    options.ExePath = platform::exePath();
-    bool haveData = false;
-    std::string passwordFile;
-    bool passwordStdin = false;
-    bool all = false, json = false;
-    std::string outDir;
-    int jobs = 0;
+    TBatchArguments parsed;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // An option given twice is refused: silently taking the last value would export what nobody asked for.
-    std::set<std::string> seen;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a.rfind("--", 0) == 0 && a.find('=') == std::string::npos && !seen.insert(a).second)
-            return usageError(a + " is given more than once");
-        if ((a == "--stand-alone" && seen.count("--server")) ||
-            (a == "--server" && seen.count("--stand-alone")))
-            return usageError("give at most one of --server and --stand-alone");
-        if (a == "--stand-alone") {
-            options.ConnectKind = 0;
-            options.ServerHost.clear();
-            continue;
-        }
-        if (a == "--all") {
-            all = true;
-            continue;
-        }
-        if (a == "--json") {
-            json = true;
-            continue;
-        }
-        if (a == "--data" || a == "--out" || a == "--pdf" || a == "--operator" || a == "--password-file" ||
-            a == "--server" || a == "--out-dir" || a == "--jobs") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(a + " needs a value");
-            const std::string& value = args[++i];
-            if (a == "--data") {
-                options.DataFolder = value;
-                haveData = true;
-            } else if (a == "--out") {
-                options.OutFile = value;
-            } else if (a == "--pdf") {
-                options.PdfFile = value;
-            } else if (a == "--operator") {
-                options.OperatorCode = value;
-            } else if (a == "--server") {
-                options.ConnectKind = 1;
-                options.ServerHost = value;
-            } else if (a == "--out-dir") {
-                outDir = value;
-            } else if (a == "--jobs") {
-                if (!parseCount(value, 1, MaxSeasonJobs, jobs))
-                    return usageError("--jobs needs a number from 1 to " + std::to_string(MaxSeasonJobs));
-            } else {
-                passwordFile = value;
-            }
-            continue;
-        }
-        if (a == "--password-stdin") {
-            passwordStdin = true;
-            continue;
-        }
-        // Only an option's name is echoed, never a value: a password typed on the command line by mistake
-        // stays unprinted.
-        if (a.rfind("--password", 0) == 0)
-            return usageError("the password is read from --password-file or --password-stdin only");
-        if (a.rfind("--", 0) == 0) return usageError("unknown argument: " + a.substr(0, a.find('=')));
-        return usageError("unknown argument (number " + std::to_string(i + 1) + ")");
+    const std::string problem = parseBatchArguments(args, parsed);
+    if (parsed.Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    if (all) {
-        if (haveData || seen.count("--out"))
-            return usageError(
-                "--all exports every data set: give --out-dir <folder> instead of --data and --out");
-        if (seen.count("--pdf")) return usageError("--pdf goes with --data (one data set)");
-        if (outDir.empty()) return usageError("--all needs --out-dir <folder>");
-    } else {
-        for (const char* option : {"--out-dir", "--jobs", "--json"})
-            if (seen.count(option)) return usageError(std::string(option) + " goes with --all");
-        if (!haveData) return usageError("--data <folder> is required");
-    }
-    if (options.OperatorCode.empty()) return usageError("--operator <code> is required");
-    if (passwordFile.empty() == !passwordStdin)
-        return usageError("give the password with exactly one of --password-file and --password-stdin");
+    if (!problem.empty()) return usageError(problem);
+    TBatchExportOptions& options = parsed.Options;
+    options.ExePath = platform::exePath();
+    const bool all = parsed.All, json = parsed.Json;
+    const std::string& passwordFile = parsed.PasswordFile;
+    const std::string& outDir = parsed.OutDir;
+    const int jobs = parsed.Jobs;
 
     // A season's run reads the password after its workers are forked, so that none of them holds it; the
     // file is checked now, so that a wrong name is told before anything starts.

@@ -12,9 +12,20 @@ namespace {
 
 platform::IniFile openLocalIni(const TEnvironment& env) {
     platform::IniFile ini(env.LocalIniFile);
-    // The file holds the database password in plain text.
-    ini.setCreateMode(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The file holds the database password in plain text: the installation's users share it through their
+    // group (as they share the database lock folder), nobody else reads it.
+    namespace fs = std::filesystem;
+    ini.setCreateMode(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::group_write);
     return ini;
+}
+
+// A file written by an earlier version, or copied in, may be open to everyone; it is closed to others
+// whenever it is written.
+void closeToOthers(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::permissions(file, std::filesystem::perms::others_all,
+                                 std::filesystem::perm_options::remove, ec);
 }
 
 const char* flagText(bool f) {
@@ -55,6 +66,7 @@ bool WriteLocalIni(bool initial, TEnvironment& env) {
         writeSix(ini, env.ConnectMode == 0 ? LocalSection : ServerSection, env);
     }
     ini.updateFile();
+    closeToOthers(env.LocalIniFile);
     return true;
 }
 
@@ -71,6 +83,7 @@ void WriteConnectKind(int kind, const TEnvironment& env) {
     platform::IniFile ini = openLocalIni(env);
     ini.writeString(ApplicationSection, "CONNECT", std::to_string(kind));
     ini.updateFile();
+    closeToOthers(env.LocalIniFile);
 }
 
 int LoadSection(int kind, TEnvironment& env) {

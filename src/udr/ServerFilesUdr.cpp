@@ -4,7 +4,8 @@
 //   FILEOPERATION(MODE, FILEPATH1, FILEPATH2) RETURNS (WBOOL)   EXTERNAL NAME
 //   'morvik_server_files!fileoperation' DIRECTORYTEST(MODE, FILEPATH1) RETURNS (WBOOL)              EXTERNAL
 //   NAME 'morvik_server_files!directorytest' LONGTOSHORTFILENAME(LONGNAME) RETURNS (SHORTNAME) EXTERNAL NAME
-//   'morvik_server_files!longtoshortfilename'
+//   'morvik_server_files!longtoshortfilename' DATABASEINUSE(FILEPATH1) RETURNS (WBOOL) EXTERNAL NAME
+//   'morvik_server_files!databaseinuse'
 //
 // Each answers one row. WBOOL is 1 for success and 0 for anything else: an unknown mode word, a blank or
 // refused path, a failed operation. What the operations do is in ServerFileRules.h; this file only moves
@@ -135,6 +136,11 @@ void answerDirectoryTest(const std::vector<std::string>& a, unsigned char* out, 
     setInteger(out, layout, 0, files.directoryTest(a[0], a[1]) ? 1 : 0);
 }
 
+void answerInUse(const std::vector<std::string>& a, unsigned char* out, const Layout& layout) {
+    const ServerFileSystem files(DataRoots());
+    setInteger(out, layout, 0, !HasControlCharacter(a[0]) && files.databaseInUse(a[0]) ? 1 : 0);
+}
+
 void answerShortName(const std::vector<std::string>& a, unsigned char* out, const Layout& layout) {
     setText(out, layout, 0, ShortFileName(a[0]), PathBytes);
 }
@@ -145,6 +151,7 @@ const Routine kFileOperation{{{SQL_VARYING, ModeBytes}, {SQL_VARYING, PathBytes}
 const Routine kDirectoryTest{{{SQL_VARYING, ModeBytes}, {SQL_VARYING, PathBytes}},
                              {{SQL_LONG, sizeof(ISC_LONG)}},
                              answerDirectoryTest};
+const Routine kInUse{{{SQL_VARYING, PathBytes}}, {{SQL_LONG, sizeof(ISC_LONG)}}, answerInUse};
 const Routine kLongToShort{{{SQL_VARYING, PathBytes}}, {{SQL_VARYING, PathBytes}}, answerShortName};
 
 // The one row of a call.
@@ -218,6 +225,7 @@ private:
 Factory fileOperationFactory(kFileOperation);
 Factory directoryTestFactory(kDirectoryTest);
 Factory longToShortFactory(kLongToShort);
+Factory inUseFactory(kInUse);
 
 } // namespace
 } // namespace morvik::udr
@@ -230,6 +238,7 @@ extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status, 
         plugin->registerProcedure(&wrapper, "fileoperation", &fileOperationFactory);
         plugin->registerProcedure(&wrapper, "directorytest", &directoryTestFactory);
         plugin->registerProcedure(&wrapper, "longtoshortfilename", &longToShortFactory);
+        plugin->registerProcedure(&wrapper, "databaseinuse", &inUseFactory);
     } catch (const FbException& e) {
         wrapper.setErrors(e.getStatus()->getErrors());
     }

@@ -39,14 +39,14 @@ TEST(BuildEnvironment, DerivesAndCreatesTheFolders) {
     EXPECT_EQ(e.DbPassword, "qopzel");
 }
 
-TEST(BuildEnvironment, WritesTheDefaultLocalSettingsOwnerOnly) {
+TEST(BuildEnvironment, WritesTheDefaultLocalSettingsForTheGroupOnly) {
     AppSandbox box;
     box.writeAppInfo();
     box.build();
     ASSERT_TRUE(fs::exists(box.localIni()));
     struct stat st {};
     ASSERT_EQ(::stat(box.localIni().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
     platform::IniFile ini(box.localIni());
     EXPECT_EQ(ini.readString("APPLICATION", "CONNECT"), "0");
     EXPECT_EQ(ini.readString("LOCAL", "HOSTNAME"), "");

@@ -51,14 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
                                "/data/DATA/0001/tlvacc.fdb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TDMConnection, ParameterLinesAreUserPasswordAndCharacterSet) {
+TEST(TDMConnection, ParameterLinesAreUserPasswordCharacterSetAndRole) {
     DmSandbox s;
     Env().DbUser = "KAIKEI";
     Env().DbPassword = "himitsu";
     EXPECT_EQ(TDM::connectionParams(),
-              (std::vector<std::string>{"user_name=KAIKEI", "password=himitsu", "lc_ctype=SJIS_0208"}));
+              (std::vector<std::string>{"user_name=KAIKEI", "password=himitsu", "lc_ctype=SJIS_0208",
+                                        "sql_role_name=MORVIK_APP"}));
     ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
     EXPECT_EQ(s.dm().IBDatabaseDEF.Params, TDM::connectionParams());
+    // Over the network the connection must be encrypted.
+    Env().ConnectMode = 1;
+    EXPECT_EQ(TDM::connectionParams().back(), "wire_crypt=required");
+    EXPECT_TRUE(TDM::serviceParams("dbserver").requireWireCrypt);
+    EXPECT_FALSE(TDM::serviceParams("").requireWireCrypt);
 }
 
 TEST(TDMConnection, SystemCatalogueConnectsOnceWhateverHostIsPassed) {

@@ -258,13 +258,19 @@ TEST_F(ServerSettingsDialog, SavedInLowerCaseAndShownAgain) {
         EXPECT_EQ(d->txtDataPath->text(), QStringLiteral("/TolvanZaimu/data"));
         EXPECT_FALSE(d->txtDataPath->isEnabled());
         EXPECT_FALSE(d->txtUserName->isVisible());
-        EXPECT_FALSE(d->txtPassWord->isVisible());
+        EXPECT_TRUE(d->txtPassWord->isVisible());
+        EXPECT_TRUE(d->txtPassWord->isEnabled());
+        EXPECT_EQ(d->txtPassWord->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d->txtPassWord->text(), QStringLiteral("qopzel"));
         EXPECT_EQ(d->cmbDrive->count(), 25) << "a Linux server's root and the drives C: to Z:";
         EXPECT_EQ(d->cmbDrive->itemText(1), QStringLiteral("C:"));
         EXPECT_EQ(d->cmbDrive->itemText(24), QStringLiteral("Z:"));
         EXPECT_EQ(d->cmbDrive->currentText(), QStringLiteral("/"));
         QTest::keyClicks(d->txtHostName, QStringLiteral("DBSERVER"));
         d->cmbDrive->setCurrentText(QStringLiteral("D:"));
+        // The office's own password, as the server's set-up printed it.
+        d->txtPassWord->selectAll();
+        QTest::keyClicks(d->txtPassWord, QStringLiteral("k3v9office"));
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
         EXPECT_EQ(d->result(), QDialog::Accepted);
         EXPECT_TRUE(s.dialogs.messages().empty());
@@ -272,7 +278,8 @@ TEST_F(ServerSettingsDialog, SavedInLowerCaseAndShownAgain) {
     EXPECT_EQ(iniValue(ServerSection, "HOSTNAME"), "dbserver");
     EXPECT_EQ(iniValue(ServerSection, "SYSDIR"), "d:/tolvanzaimu/data");
     EXPECT_EQ(iniValue(ServerSection, "USER"), "TOLVAN");
-    EXPECT_EQ(iniValue(ServerSection, "PASSWORD"), "qopzel");
+    EXPECT_EQ(iniValue(ServerSection, "PASSWORD"), "k3v9office");
+    EXPECT_EQ(Env().DbPassword, "k3v9office");
     EXPECT_EQ(iniValue(ServerSection, "GOGLOBAL"), "NO");
     EXPECT_EQ(iniValue(LocalSection, "HOSTNAME"), "") << "the stand-alone section stays";
 

@@ -48,13 +48,25 @@ TEST(WriteLocalIni, InitialWritesTheWholeDefaultFile) {
     }
 }
 
-TEST(WriteLocalIni, ANewFileIsReadableByItsOwnerOnly) {
+// The file holds the database password: the installation's group shares it, others never read it.
+TEST(WriteLocalIni, TheFileIsSharedWithTheGroupAndClosedToOthers) {
     AppSandbox box;
     TEnvironment env = envFor(box);
+    const mode_t old = ::umask(0);
     WriteLocalIni(true, env);
+    ::umask(old);
     struct stat st {};
     ASSERT_EQ(::stat(env.LocalIniFile.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    // A file that an earlier version left open to everyone is closed to others by the next write.
+    ASSERT_EQ(::chmod(env.LocalIniFile.c_str(), 0644), 0);
+    WriteConnectKind(1, env);
+    ASSERT_EQ(::stat(env.LocalIniFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(::chmod(env.LocalIniFile.c_str(), 0666), 0);
+    WriteLocalIni(false, env);
+    ASSERT_EQ(::stat(env.LocalIniFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 TEST(WriteLocalIni, CurrentWritesTheSectionOfTheConnectionMode) {

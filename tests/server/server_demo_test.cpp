@@ -27,6 +27,7 @@ protected:
         summary_ = demo::BuildDemoInstallation(o);
         demo::ServerDemoOptions so;
         so.serverDir = area_.file("demo-server");
+        so.password = "qopzel"; // the test server's, given to its set-up explicitly
         server_ = demo::AddServerCopy(summary_, so);
     }
 

@@ -134,6 +134,69 @@ TEST(ServerFiles, SymbolicLinkOutOfTheRootIsNotFollowed) {
     EXPECT_TRUE(fs::exists(outsideDir.file("keep.txt")));
 }
 
+// A NUL byte once ended the path for the file system but not for the checks: the folder above it was
+// deleted or copied into itself without end. The cases on the test's own folder go first, so that a
+// server without the fix loses only that folder and is never asked about the data root.
+TEST(ServerFiles, ControlCharactersAreRefusedBeforeAnyRule) {
+    MORVIK_REQUIRE_SERVER();
+    ServerSandbox s;
+    const std::string a = s.area.file("DATA/0001");
+    test::writeBytes(a + "/tlvacc.fdb", "company");
+    test::writeBytes(a + "/sub/tlvacc.ini", "[DATASTS]");
+    test::giveToServer(s.area.file("DATA"));
+    const std::string nul = "' || ascii_char(0) || '";
+
+    ASSERT_EQ(wbool(s, "FILEOPERATION('FDEL', '" + a + "/" + nul + "', '')"), 0);
+    ASSERT_EQ(wbool(s, "DIRECTORYTEST('RMDIR', '" + a + "/" + nul + "')"), 0);
+    ASSERT_TRUE(fs::exists(a + "/tlvacc.fdb"));
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FCOPY', '" + a + "/" + nul + "', '" + a + "/sub')"), 0);
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FDEL', '" + test::serverRoot() + "/" + nul + "', '')"), 0);
+    EXPECT_EQ(wbool(s, "DIRECTORYTEST('RMDIR', '" + test::serverRoot() + "/" + nul + "')"), 0);
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FEXIST', '" + a + "/tlvacc.fdb" + nul + "', '')"), 0);
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FEXIST', '" + a + "/tlvacc.fdb' || ascii_char(10) || '', '')"), 0);
+    EXPECT_EQ(wbool(s, "DIRECTORYTEST('DEXIST', '" + a + "' || ascii_char(9))"), 0);
+    EXPECT_EQ(test::queryText(s.catalogue(), "SELECT SHORTNAME FROM LONGTOSHORTFILENAME('" + a + nul + "')"),
+              "");
+
+    EXPECT_EQ(test::readBytes(a + "/tlvacc.fdb"), "company");
+    EXPECT_FALSE(fs::exists(a + "/sub/0001"));
+    EXPECT_TRUE(fs::is_directory(test::serverRoot()));
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FEXIST', '" + a + "/tlvacc.fdb', '')"), 1);
+}
+
+// A link, absolute or relative, is never followed nor copied: a copy of a folder holding one would put a
+// link on the server that points wherever its new place makes it point.
+TEST(ServerFiles, LinksAreNeitherFollowedNorReproduced) {
+    MORVIK_REQUIRE_SERVER();
+    ServerSandbox s;
+    const std::string a = s.area.file("DATA/deep/er");
+    test::writeBytes(a + "/tlvacc.fdb", "company");
+    fs::create_symlink("../../../../../..", a + "/up");
+    fs::create_symlink("tlvacc.fdb", a + "/same.fdb");
+    test::giveToServer(s.area.file("DATA"));
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FCOPY', '" + a + "', '" + s.area.file("DATA/copy") + "')"), 0);
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FCOPY', '" + a + "/up', '" + s.area.file("DATA/up") + "')"), 0);
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FEXIST', '" + a + "/same.fdb', '')"), 0);
+    EXPECT_EQ(wbool(s, "FILEOPERATION('FDEL', '" + a + "/up', '')"), 0);
+    EXPECT_EQ(wbool(s, "DIRECTORYTEST('DEXIST', '" + a + "/up')"), 0);
+    EXPECT_FALSE(fs::exists(s.area.file("DATA/copy")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(s.area.file("DATA/up"))));
+    // The folder itself may still go, its links with it (not what they point to).
+    EXPECT_EQ(wbool(s, "DIRECTORYTEST('RMDIR', '" + s.area.file("DATA/deep") + "')"), 1);
+    EXPECT_TRUE(fs::is_directory(test::serverRoot()));
+}
+
+TEST(ServerFiles, UniversalNamesHaveNoServerPath) {
+    MORVIK_REQUIRE_SERVER();
+    ServerSandbox s;
+    for (const char* name : {"\\\\srv\\share\\..\\x", "\\\\srv\\share\\x", "/srv/share/../x"})
+        EXPECT_EQ(test::queryText(s.catalogue(),
+                                  std::string("SELECT SHORTNAME FROM LONGTOSHORTFILENAME('") + name + "')"),
+                  "")
+            << name;
+    EXPECT_EQ(s.dm().ServerLongToShortFileName("\\\\srv\\share\\..\\x"), "");
+}
+
 TEST(ServerFiles, MoveKeepsTheSourceWhenTheCopyIsRefused) {
     MORVIK_REQUIRE_SERVER();
     ServerSandbox s;

@@ -9,6 +9,7 @@
 #include "database/fb/FbTransaction.h"
 #include "database/records/uAccClasses.h"
 #include "demo/DemoInstallation.h"
+#include "demo/ServerDemo.h"
 #include "export/ComDataExp.h"
 #include "platform/ChildProcess.h"
 #include "platform/NetworkDrives.h"
@@ -452,6 +453,25 @@ TEST(DemoProgram, BuildsAnInstallationAndPrintsItsSummary) {
     EXPECT_TRUE(fs::is_regular_file(tmp.file("demo/env.sh")));
     EXPECT_NE(r.output.find("Operators (code / password, job level, rights):"), std::string::npos)
         << r.output;
+}
+
+// The client-mode variant writes the password the office's server was set up with, never a built-in one;
+// without it nothing is built.
+TEST(DemoProgram, TheServerVariantNeedsTheServersPassword) {
+    TempDir tmp;
+    platform::ChildOptions o;
+    o.timeoutMs = 120000;
+    o.env = {{"MORVIK_DB_PASSWORD", ""}};
+    const platform::ChildResult r =
+        platform::runChild(std::string(MORVIK_BINARY_DIR) + "/tools/demo/morvik-demo",
+                           {tmp.file("demo"), "--server", "--server-dir", tmp.file("server")}, o);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("MORVIK_DB_PASSWORD"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(tmp.file("demo")));
+    demo::ServerDemoOptions so;
+    so.serverDir = tmp.file("server");
+    EXPECT_THROW(demo::AddServerCopy(demo::DemoSummary{}, so), std::runtime_error);
 }
 
 } // namespace

@@ -49,7 +49,9 @@ const char* const kUsage =
     "  --repeat      runs of each measurement; the best is shown (default 3)\n"
     "  --host        the server as the client names it (default localhost)\n"
     "  --server-dir  folder for the server's copies (default: a new folder below\n"
-    "                /var/lib/firebird/3.0/data, removed at the end)\n";
+    "                /var/lib/firebird/3.0/data, removed at the end)\n"
+    "The password of the database user TOLVAN on the server is read from MORVIK_DB_PASSWORD (the one\n"
+    "scripts/fbserver.sh printed; default: the built-in one of a test server).\n";
 
 using Clock = morvik::tools::BenchClock;
 using morvik::tools::secondsSince;
@@ -231,6 +233,10 @@ int parent(const std::vector<std::string>& args) {
     demo::ServerDemoOptions so;
     so.serverDir = serverDir;
     so.host = host;
+    // The password of the database user on the server, as its set-up printed it; in the environment, never
+    // on the command line. A test server set up with the built-in one needs nothing.
+    const char* serverPassword = std::getenv("MORVIK_DB_PASSWORD");
+    so.password = serverPassword && *serverPassword ? serverPassword : DefaultDbPassword;
     const demo::ServerDemoSummary server = demo::AddServerCopy(s, so);
     ::setenv("MORVIK_COMMON_APPDATA", s.commonAppDataDir.c_str(), 1);
     ::setenv("MORVIK_DOCUMENTS", s.documentsDir.c_str(), 1);

@@ -94,6 +94,9 @@ ServerDemoSummary AddServerCopy(const DemoSummary& s, const ServerDemoOptions& o
     if (r.host == "127.0.0.1")
         throw std::runtime_error(
             "the host 127.0.0.1 names local files; give the server as localhost or a name");
+    if (options.password.empty())
+        throw std::runtime_error("no password of the database user " + std::string(DefaultDbUser) +
+                                 " on the server (the one scripts/fbserver.sh printed)");
     r.serverDir = fs::absolute(options.serverDir.empty() ? DefaultServerDemoDir() : options.serverDir)
                       .lexically_normal()
                       .string();
@@ -126,7 +129,7 @@ ServerDemoSummary AddServerCopy(const DemoSummary& s, const ServerDemoOptions& o
     env.ServerHost = r.host;
     env.LocalIniFile = s.localIniFile;
     env.DbUser = DefaultDbUser;
-    env.DbPassword = DefaultDbPassword;
+    env.DbPassword = options.password;
     WriteLocalIni(false, env);
     return r;
 }

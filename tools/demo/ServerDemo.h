@@ -17,6 +17,9 @@ struct ServerDemoOptions {
     std::string serverDir;
     // The host the clients name; not "127.0.0.1", which the program reads as "a local file".
     std::string host = "localhost";
+    // The password of the program's database user on that server, as its set-up (scripts/fbserver.sh)
+    // generated or was given it; written to the [SERVER] section. It must not be empty.
+    std::string password;
 };
 
 struct ServerDemoSummary {

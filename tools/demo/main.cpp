@@ -31,7 +31,8 @@ const char* const kUsage =
     "      --server adds the client-mode variant: the catalogue and the data sets copied to a folder of\n"
     "      the local Firebird server (default /var/lib/firebird/3.0/data/morvik-demo; an earlier copy\n"
     "      there is replaced), reached as <host> (default localhost), and the local settings' [SERVER]\n"
-    "      section filled.\n"
+    "      section filled with the password of the database user on that server, read from\n"
+    "      MORVIK_DB_PASSWORD (scripts/fbserver.sh prints it when it sets the user up).\n"
     "  morvik-demo --ledger <company.fdb> <count> [--seed <n>] [--append | --replace]\n"
     "      writes <count> generated assets into KS_SISAN of a company database, for the fiscal year and\n"
     "      rounding of its ACCDEF1. A table that already holds assets needs --append (keep them) or\n"
@@ -198,6 +199,16 @@ int main(int argc, char** argv) {
                 serverOptions.host = args[++i];
             else
                 return usage();
+        }
+        if (server) {
+            // The password travels in the environment, never on a command line that others can read.
+            const char* pw = std::getenv("MORVIK_DB_PASSWORD");
+            if (!pw || !*pw) {
+                std::cerr << "morvik-demo: --server needs the password of the database user on the server in "
+                             "MORVIK_DB_PASSWORD (scripts/fbserver.sh prints it when it sets the user up)\n";
+                return 2;
+            }
+            serverOptions.password = pw;
         }
         const morvik::demo::DemoSummary summary = morvik::demo::BuildDemoInstallation(options);
         std::cout << morvik::demo::FormatSummary(summary);

@@ -13,6 +13,7 @@ void connectionItems(XpbBuilder& dpb, const FbConnectParams& params) {
     dpb.text(isc_dpb_password, params.password);
     dpb.text(isc_dpb_lc_ctype, params.lcCtype);
     dpb.text(isc_dpb_sql_role_name, params.roleName);
+    if (params.requireWireCrypt) dpb.text(isc_dpb_config, "WireCrypt = Required");
     dpb.number(isc_dpb_sql_dialect, params.sqlDialect);
     dpb.tag(isc_dpb_utf8_filename);
 }

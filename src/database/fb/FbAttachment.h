@@ -21,6 +21,9 @@ struct FbConnectParams {
     std::string lcCtype = "SJIS_0208"; // the connection character set; texts travel in it
     std::string roleName;
     int sqlDialect = 3;
+    // Over the network: refuse a server that does not encrypt the connection (WireCrypt = Required in the
+    // attachment's configuration); the password and the books never travel in clear.
+    bool requireWireCrypt = false;
 };
 
 class FbAttachment final {

@@ -40,6 +40,15 @@ EDatabaseError makeError(const Firebird::IStatus* status) {
         text.pop_back();
     text = serverText(text);
     if (text.empty()) text = "Firebird error " + std::to_string(code);
+    // The client library's own words for a server without wire encryption name neither the server nor the
+    // setting; whoever reads the error log must learn both.
+    for (const intptr_t* e = errors; e && *e != isc_arg_end; e += 2) {
+        if (e[0] == isc_arg_gds && (e[1] == isc_wirecrypt_incompatible || e[1] == isc_miss_wirecrypt)) {
+            text = std::string(MsgServerWithoutWireCrypt) + "\n" + text;
+            break;
+        }
+        if (e[0] == isc_arg_cstring) ++e; // a length and a pointer
+    }
     return EDatabaseError(text, code, sqlCode);
 }
 

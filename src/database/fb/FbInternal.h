@@ -19,6 +19,11 @@ Firebird::IUtil* util();
 Firebird::IProvider* provider();
 
 // The one place where a Firebird status becomes the program's database exception.
+// Put before the client library's message when a server refused or lacked wire encryption.
+inline constexpr const char* MsgServerWithoutWireCrypt =
+    "The database server does not encrypt its connections (WireCrypt = Disabled in its firebird.conf); "
+    "client mode requires an encrypted connection and refuses this server.";
+
 EDatabaseError makeError(const Firebird::IStatus* status);
 // A mistake in the use of this layer (no connection, unknown field, closed statement, ...).
 EUsageError usageError(const std::string& message);

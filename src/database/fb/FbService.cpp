@@ -63,6 +63,7 @@ void FbService::attach(const std::string& host, const FbServiceParams& params) {
     spb.text(isc_spb_user_name, params.userName);
     spb.text(isc_spb_password, params.password);
     spb.text(isc_spb_sql_role_name, params.roleName);
+    if (params.requireWireCrypt) spb.text(isc_spb_config, "WireCrypt = Required");
     spb.tag(isc_spb_utf8_filename);
     std::string name = host.empty() ? "service_mgr" : host + ":service_mgr";
     Status st;

@@ -22,6 +22,8 @@ struct FbServiceParams {
     std::string userName;
     std::string password;
     std::string roleName;
+    // As for attachments (FbConnectParams): refuse a server that does not encrypt the connection.
+    bool requireWireCrypt = false;
 };
 
 // Called with every output line while a service runs (to keep a user interface alive or show progress).

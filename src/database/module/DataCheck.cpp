@@ -51,8 +51,8 @@ bool TDM::ValidateFDB(TProtocol protocol, const std::string& host, const std::st
     try {
         // The validation needs the database for itself.
         if (wasConnected) IBDatabaseDAT.close();
-        service.attach(protocol == TProtocol::Local ? std::string() : host,
-                       FbServiceParams{Env().DbUser, Env().DbPassword, {}});
+        const std::string serviceHost = protocol == TProtocol::Local ? std::string() : host;
+        service.attach(serviceHost, serviceParams(serviceHost));
         // Any report line at all means damage.
         const FbValidationReport report =
             service.validate(file, true, [this](const std::string&) { processMessages(); });

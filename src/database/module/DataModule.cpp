@@ -43,6 +43,8 @@ FbConnectParams paramsOfLines(const std::vector<std::string>& lines) {
             p.lcCtype = v;
         else if (paramValue(line, "sql_role_name", v))
             p.roleName = v;
+        else if (paramValue(line, "wire_crypt", v))
+            p.requireWireCrypt = asciiLower(v) == "required";
     }
     return p;
 }
@@ -270,7 +272,17 @@ bool TDM::isRemoteName(const std::string& host) {
 }
 
 std::vector<std::string> TDM::connectionParams() {
-    return {"user_name=" + Env().DbUser, "password=" + Env().DbPassword, "lc_ctype=SJIS_0208"};
+    std::vector<std::string> lines{"user_name=" + Env().DbUser, "password=" + Env().DbPassword,
+                                   "lc_ctype=SJIS_0208", std::string("sql_role_name=") + ProductRoleName};
+    // The embedded engine has no wire and ignores the demand.
+    if (Env().ConnectMode == 1) lines.push_back("wire_crypt=required");
+    return lines;
+}
+
+FbServiceParams TDM::serviceParams(const std::string& serviceHost) {
+    FbServiceParams p{Env().DbUser, Env().DbPassword, {}};
+    p.requireWireCrypt = !serviceHost.empty();
+    return p;
 }
 
 void TDM::connect(TIBDatabase& db, const std::string& name) {
@@ -488,6 +500,34 @@ bool TDM::AccDatInConnection(int which, const std::string& host, bool keepOwnCon
     TIBDatabase& own = which == 0 ? IBDatabaseDEF : IBDatabaseDAT;
     const bool reopen = !keepOwnConnection && own.connected();
     bool attached = false;
+    if (protocol == TProtocol::TCP) {
+        // The server's list of attached databases is for its administrators, which the product's user is
+        // not: the catalogue's DATABASEINUSE asks the engine's lock of the file instead. The catalogue is
+        // asked through itself, so it always counts as attached.
+        if (reopen) own.close();
+        const bool connectedHere = !IBDatabaseDEF.connected();
+        if (!connectedHere || fnAccDefConnected({}, true)) {
+            if (!RunModuleOp(IBTransactionDEF, TOpKind::Read, "TDM.AccDatInConnection", MsgInConnection,
+                             TOpFailure::Report, [&] {
+                                 IBSQLDEF.setSql("SELECT WBOOL FROM DATABASEINUSE(:FILEPATH1)");
+                                 IBSQLDEF.setText("FILEPATH1", serverFolder(folder) + "/" + file);
+                                 IBSQLDEF.open();
+                                 while (IBSQLDEF.next())
+                                     attached = IBSQLDEF.asInteger(0) == 1;
+                                 IBSQLDEF.close();
+                             }))
+                attached = false;
+            if (connectedHere && !(which == 0 && reopen)) IBDatabaseDEF.closeQuietly();
+        }
+        if (reopen && !own.connected()) {
+            try {
+                own.open();
+            } catch (...) {
+                ReportModuleFailure(std::current_exception(), "TDM.AccDatInConnection", MsgInConnection);
+            }
+        }
+        return attached;
+    }
     FbService service;
     try {
         if (reopen) own.close();

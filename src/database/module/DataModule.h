@@ -16,6 +16,7 @@
 #include "database/fb/DbError.h"
 #include "database/fb/FbAttachment.h"
 #include "database/fb/FbQuery.h"
+#include "database/fb/FbService.h"
 #include "database/fb/FbTransaction.h"
 #include "database/records/AccInfo.h"
 #include "database/records/TypedSettings.h"
@@ -44,6 +45,9 @@ inline constexpr const char* MsgDataSetFiles =
 // Followed by the database file.
 inline constexpr const char* MsgDatabaseIncomplete =
     "データベースファイルが完全ではないため（複写の途中で中断された可能性があります）、接続できません。\r";
+// The role the product's database user holds in the catalogue and the company databases (sql/catalogue.sql,
+// sql/company.sql); every attachment names it, since Firebird 3 applies a role only when it is named.
+inline constexpr const char* ProductRoleName = "MORVIK_APP";
 inline constexpr const char* MsgInConnection = "データベースの使用情報の取得に失敗しました。";
 inline constexpr const char* MsgDropDatabase =
     "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
@@ -209,8 +213,11 @@ public:
                                     const std::string& file, bool alwaysHostForm = false);
     // Whether databaseName gives the host form for `host` (the file is then on another computer).
     static bool isRemoteName(const std::string& host);
-    // The three parameter lines of every connection, from DbUser and DbPassword.
+    // The parameter lines of every connection: DbUser, DbPassword, the character set, the product's role
+    // and, in client mode, the demand for an encrypted connection.
     static std::vector<std::string> connectionParams();
+    // The parameters of a service attachment at `serviceHost` ("" for this computer's engine).
+    static FbServiceParams serviceParams(const std::string& serviceHost);
 
     bool fnAccDefConnected(const std::string& host, bool reportErrors);
     bool fnFileManConnected(const std::string& host);

@@ -224,7 +224,7 @@ bool TDM::BackupFDB(TProtocol protocol, const std::string& host, bool writeDirec
     FbService service;
     bool ok = false;
     try {
-        service.attach(serviceHost(protocol, host), FbServiceParams{Env().DbUser, Env().DbPassword, {}});
+        service.attach(serviceHost(protocol, host), serviceParams(serviceHost(protocol, host)));
         FbBackupOptions options;
         options.verbose = true;
         options.ignoreLimbo = true;
@@ -269,7 +269,7 @@ bool TDM::RestoreFDB(TProtocol protocol, const std::string& host, bool keepIndex
     FbService service;
     bool ok = false;
     try {
-        service.attach(serviceHost(protocol, host), FbServiceParams{Env().DbUser, Env().DbPassword, {}});
+        service.attach(serviceHost(protocol, host), serviceParams(serviceHost(protocol, host)));
         FbRestoreOptions options;
         options.verbose = true;
         options.replace = true;

@@ -127,10 +127,12 @@ TAppIniCreateBox::TAppIniCreateBox(TFormContext context, QWidget* parent) : QDia
     txtPassWord->setGeometry(176, 118, 198, 24);
     txtPassWord->setToolTip(QStringLiteral("データベースのパスワードを入力"));
     showAsStars(txtPassWord);
-    // The database credentials are settings of the installation, not of this dialog.
-    for (QWidget* w : {static_cast<QWidget*>(label6), static_cast<QWidget*>(txtUserName),
-                       static_cast<QWidget*>(label7), static_cast<QWidget*>(txtPassWord)})
-        w->hide();
+    // The user is the product's own. The password is the one the office's server was set up with, which a
+    // client is given once here.
+    label6->hide();
+    txtUserName->hide();
+    label7->show();
+    txtPassWord->show();
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -146,7 +148,6 @@ TAppIniCreateBox::TAppIniCreateBox(TFormContext context, QWidget* parent) : QDia
     // FormCreate: disabled fields and their values.
     txtDataPath->setEnabled(false);
     txtUserName->setEnabled(false);
-    txtPassWord->setEnabled(false);
     txtDataPath->setText(qs(ServerDataFolder(ctx_.env.ServerDir)));
     txtUserName->setText(qs(ctx_.env.DbUser));
     txtPassWord->setText(qs(ctx_.env.DbPassword));
