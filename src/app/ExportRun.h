@@ -10,6 +10,7 @@
 // and the removal of the login entry, so the batch and the wizard share every step that makes the file.
 
 #include "platform/DateUtil.h"
+#include "settings/Environment.h"
 
 #include <cstdint>
 #include <exception>
@@ -101,9 +102,6 @@ bool ReadSelectedDataFacts(TDM& dm, TSelectedDataFacts& facts);
 TSelectedDataFacts SelectedDataFactsOf(const TACCINF& inf);
 // Copies the facts into the exporter's selected-data fields (FKomonsakiName, FNendo, FKishu, FKimatu).
 void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts);
-
-// The name of this program inside messages, once its main window shows (and in the batch entry).
-inline constexpr const char* MainTitleText = "Morvik連動コンポーネント";
 
 // Outcome of the checks on a data set that has just been connected.
 enum class TOpenDataResult {
