@@ -4,6 +4,7 @@
 # next run and no mark "in use" left once that run ended. Not part of the test suite; it takes about a minute.
 #
 # usage: scripts/torture.sh [demo folder] [kills] [assets]
+#        scripts/torture.sh shared [kills]      (the shared-data torture, scripts/torture-shared.sh)
 #   demo folder  a demo installation made by scripts/demo.sh (default demo/)
 #   kills        how many exports are killed (default 30); every third one gets SIGTERM, the rest SIGKILL
 #   assets       assets added to the demo corporation's ledger for the run (default 6000)
@@ -11,6 +12,11 @@
 # put back at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# scripts/torture.sh shared [kills]: the shared-data receive and send (scripts/torture-shared.sh).
+if [ "${1:-}" = shared ]; then
+  shift
+  exec bash scripts/torture-shared.sh "$@"
+fi
 
 build=$(realpath -m "${MORVIK_BUILD_DIR:-build}")
 demo=$(realpath -m "${1:-demo}")

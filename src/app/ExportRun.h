@@ -11,6 +11,7 @@
 // Asked for, the batch road also prints the schedules into a PDF file once the intermediate file is written.
 
 #include "platform/DateUtil.h"
+#include "settings/Environment.h"
 
 #include <cstdint>
 #include <exception>
@@ -104,9 +105,6 @@ bool ReadSelectedDataFacts(TDM& dm, TSelectedDataFacts& facts);
 TSelectedDataFacts SelectedDataFactsOf(const TACCINF& inf);
 // Copies the facts into the exporter's selected-data fields (FKomonsakiName, FNendo, FKishu, FKimatu).
 void SetSelectedData(TComDataExport& exporter, const TSelectedDataFacts& facts);
-
-// The name of this program inside messages, once its main window shows (and in the batch entry).
-inline constexpr const char* MainTitleText = "Morvik連動コンポーネント";
 
 // Outcome of the checks on a data set that has just been connected.
 enum class TOpenDataResult {

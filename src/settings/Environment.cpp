@@ -7,7 +7,11 @@
 #include "platform/SystemNames.h"
 #include "settings/LocalIni.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace morvik {
@@ -15,7 +19,8 @@ namespace morvik {
 std::string formatStartupText(const char* text, const std::string& appTitle) {
     std::string s(text);
     auto pos = s.find("%s");
-    if (pos != std::string::npos) s.replace(pos, 2, appTitle);
+    // Before the window first shows the name text is not set yet; the texts still name the product.
+    if (pos != std::string::npos) s.replace(pos, 2, appTitle.empty() ? std::string(MainTitleText) : appTitle);
     return s;
 }
 
@@ -113,12 +118,20 @@ std::string localSectionText(const std::string& file) {
     return TrimWhite(text);
 }
 
-bool writeDefaults(TEnvironment& env) {
+bool writeDefaults(TEnvironment& env, std::string& reason) {
     try {
-        return WriteLocalIni(true, env);
-    } catch (const std::exception&) {
-        return false;
+        if (WriteLocalIni(true, env)) return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
     }
+    return false;
+}
+
+// A start-up text that names the local settings file and, when known, why it could not be used.
+std::string localSettingsText(const char* text, const TEnvironment& env, const std::string& reason) {
+    std::string s = formatStartupText(text, env.AppTitleText) + "\r【設定ファイル】" + env.LocalIniFile;
+    if (!reason.empty()) s += "\r" + reason;
+    return s;
 }
 
 } // namespace
@@ -186,20 +199,22 @@ void BuildEnvironment(const std::string& exePath, TEnvironment& env) {
 
     // 10. Local settings.
     try {
+        std::string reason;
         const bool usable = platform::fileExists(env.LocalIniFile);
-        const bool wrote = !usable && writeDefaults(env);
-        if (!usable && !wrote)
-            throw EEnvironmentError(formatStartupText(MsgNotInitialised, env.AppTitleText));
+        if (usable && ::access(env.LocalIniFile.c_str(), R_OK) != 0)
+            throw EEnvironmentError(localSettingsText(MsgInitFailed, env, std::strerror(errno)));
+        const bool wrote = !usable && writeDefaults(env, reason);
+        if (!usable && !wrote) throw EEnvironmentError(localSettingsText(MsgNotInitialised, env, reason));
         if (localSectionText(env.LocalIniFile).empty()) {
-            if (!writeDefaults(env))
-                throw EEnvironmentError(formatStartupText(MsgNotInitialised, env.AppTitleText));
+            if (!writeDefaults(env, reason))
+                throw EEnvironmentError(localSettingsText(MsgNotInitialised, env, reason));
         }
         applyLocalSection(platform::IniFile(env.LocalIniFile), env);
     } catch (const EEnvironmentError&) {
         throw;
-    } catch (const std::exception&) {
-        // The file exists but cannot be read.
-        throw EEnvironmentError(formatStartupText(MsgInitFailed, env.AppTitleText));
+    } catch (const std::exception& e) {
+        // The file exists but cannot be read (another user's file, a file the permissions close).
+        throw EEnvironmentError(localSettingsText(MsgInitFailed, env, e.what()));
     }
     if (env.ConnectMode == 0) {
         env.ServerHost.clear();

@@ -87,6 +87,9 @@ struct TEnvironment {
 // The environment of the application state (CoreState.h).
 TEnvironment& Env();
 
+// The application name text (AppTitleText) once the main window shows; the start-up texts use it before.
+inline constexpr const char* MainTitleText = "Morvik連動コンポーネント";
+
 // Start-up failure texts; "%s" stands for AppTitleText.
 inline constexpr const char* MsgInitFailed = "アプリケーションの初期化に失敗しました。\r%sを終了します。";
 inline constexpr const char* MsgDataDirFailed =
@@ -94,7 +97,8 @@ inline constexpr const char* MsgDataDirFailed =
 inline constexpr const char* MsgNotInitialised =
     "アプリケーションの初期設定がおこなわれていないため\r%sを終了します。";
 
-// A start-up text with its "%s" filled (the text is inserted as it is, never read as a format).
+// A start-up text with its "%s" filled (the text is inserted as it is, never read as a format; an empty
+// title is MainTitleText).
 std::string formatStartupText(const char* text, const std::string& appTitle);
 
 // Raised by BuildEnvironment; what() is the Japanese text to show before the program stops.

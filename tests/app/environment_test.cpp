@@ -1,4 +1,5 @@
 #include "../support/AppSandbox.h"
+#include "../support/Unprivileged.h"
 #include "platform/IniFile.h"
 #include "settings/Environment.h"
 
@@ -138,9 +139,42 @@ TEST(BuildEnvironment, LocalSettingsThatCannotBeWrittenStopTheStart) {
         box.build();
         FAIL() << "no exception";
     } catch (const EEnvironmentError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "アプリケーションの初期設定がおこなわれていないため\rを終了します。");
+        EXPECT_EQ(std::string(e.what()).rfind("アプリケーションの初期設定がおこなわれていないため\r"
+                                              "Morvik連動コンポーネントを終了します。\r【設定ファイル】" +
+                                                  box.localIni(),
+                                              0),
+                  0u)
+            << e.what();
     }
+}
+
+// Another Unix user's settings file (or one the permissions close): the text names the product, the file
+// and the reason.
+TEST(BuildEnvironment, LocalSettingsThatCannotBeReadNameTheFileAndTheReason) {
+    AppSandbox box;
+    box.writeAppInfo();
+    box.build();
+    fs::permissions(box.localIni(), fs::perms::owner_write);
+    // The folders stay open to the other user: only the file is closed.
+    for (fs::path p = fs::path(box.localIni()).parent_path(); p.string().size() + 1 >= box.dir("").size();
+         p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const int r = morvik::test::runUnprivileged([&] {
+        try {
+            box.build();
+            return 1;
+        } catch (const EEnvironmentError& e) {
+            const std::string text = e.what();
+            const std::string start =
+                "アプリケーションの初期化に失敗しました。\rMorvik連動コンポーネントを終了します。"
+                "\r【設定ファイル】" +
+                box.localIni() + "\r";
+            if (text.rfind(start, 0) != 0) return 2;
+            if (text.size() <= start.size()) return 3; // the reason
+            return 0;
+        }
+    });
+    EXPECT_EQ(r, 0);
 }
 
 TEST(BuildEnvironment, InstallationCredentialsAreTheDefaults) {

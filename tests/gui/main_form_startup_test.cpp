@@ -10,6 +10,7 @@
 #include "database/records/Gengo.h"
 #include "depreciation/hj19.h"
 #include "platform/NamedMutex.h"
+#include "platform/StopSignal.h"
 
 #include <QMessageBox>
 
@@ -203,6 +204,23 @@ TEST(MainFormLaunch, ASuccessfulFirstShowingReadsTheOperatorsSettingsAndStays) {
     EXPECT_EQ(w.core->FResultCode, TResultCode::Stopped);
     EXPECT_FALSE(w.core->FLoggedIn);
     EXPECT_FALSE(DM().IBDatabaseDEF.connected());
+}
+
+TEST(MainFormLaunch, AStopSignalClosesTheWizardAndRemovesTheLoginEntry) {
+    WizardSandbox s;
+    WizardForm w(s);
+    ASSERT_TRUE(w.show());
+    runSql(s.db.catalogue(), "INSERT INTO LOGONUSERLIST (OPCODE, PCNAME) VALUES (" +
+                                 std::to_string(Env().OperatorCode) + ", '" + Env().PcName + "');");
+    WatchStopSignals(*w.form);
+    platform::requestStop();
+    const bool closed = waitFor([&] { return !w.form->isVisible(); });
+    platform::clearStopRequest();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(w.core->FResultCode, TResultCode::Stopped);
+    EXPECT_FALSE(w.core->FLoggedIn);
+    EXPECT_FALSE(DM().IBDatabaseDEF.connected());
+    EXPECT_EQ(queryText(s.db.catalogue(), "SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
 }
 
 // The programs of the product that refuse a start, by their single-instance names; the first that exists

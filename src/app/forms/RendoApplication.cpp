@@ -10,11 +10,14 @@
 #include "controls/forms/Language.h"
 #include "controls/forms/QtDialogs.h"
 #include "database/errors/ErrorLog.h"
+#include "database/fb/FbEnvironment.h"
 #include "database/module/DataModule.h"
 #include "platform/NamedMutex.h"
 #include "platform/SpecialFolders.h"
+#include "platform/StopSignal.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -52,6 +55,25 @@ constexpr int StoppedAtStart = 2;
 
 } // namespace
 
+void WatchStopSignals(TForm1& form) {
+    platform::installStopSignalHandlers();
+    auto* timer = new QTimer(&form);
+    timer->setInterval(200);
+    QObject::connect(timer, &QTimer::timeout, &form, [timer, &form] {
+        if (!platform::stopRequested()) return;
+        // Long work ends first (the export looks at the request itself); a dialog open over the wizard is
+        // closed as its close box would, one at a time.
+        if (form.Busy()) return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &form) {
+            modal->close();
+            return;
+        }
+        timer->stop();
+        form.close();
+    });
+    timer->start();
+}
+
 int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
     // The program's own application object; a caller that made one already (a test) keeps it.
     std::unique_ptr<QApplication> ownApp;
@@ -70,6 +92,9 @@ int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
         return StoppedAtStart;
     }
     const auto instanceMutex = createInstanceMutex();
+    // A stop signal closes the wizard through its close, so that the data set and the login entry are
+    // released; the client library must not shut the connections down before.
+    FbEnvironment::keepConnectionsOnStopSignals();
     // A fatal database failure ends the message loop.
     SetTerminateRequestHook([] {
         QMetaObject::invokeMethod(
@@ -95,6 +120,7 @@ int RunRendo(int argc, char** argv, const TRendoHooks& hooks) {
             return StoppedAtStart;
         }
         form.StartupDone();
+        WatchStopSignals(form);
         if (hooks.mainFormReady) hooks.mainFormReady(form);
         QCoreApplication::processEvents();
         QApplication::restoreOverrideCursor();
