@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 
@@ -38,9 +39,31 @@ template <class Col> struct TGenkaColumn {
     std::string_view fixed = {}; // the text of a Fixed column
 };
 
+// What a column of the preview ("明細の確認") holds: text left-aligned; a count or rate right-aligned; an
+// amount right-aligned, with thousands separators, and totalled.
+enum class TGenkaPreviewKind : std::uint8_t { Text, Number, Amount };
+
+// A column of the preview: its heading (as the schedule's form words it) and the row columns whose texts it
+// joins (a date's parts, a name's two pieces). Names of the schedule's Col, so a column that goes away or
+// changes its format fails the build here rather than showing nothing.
+template <class Col> struct TGenkaPreviewSpec {
+    std::string_view heading;
+    TGenkaPreviewKind kind;
+    std::array<Col, 4> columns{};
+    std::uint8_t count = 0;
+
+    constexpr TGenkaPreviewSpec() = default;
+    constexpr TGenkaPreviewSpec(std::string_view h, TGenkaPreviewKind k, std::initializer_list<Col> cols)
+        : heading(h), kind(k) {
+        for (Col c : cols)
+            columns[count++] = c;
+    }
+};
+
 namespace genka_detail {
 
 using F = TGenkaFormat;
+using PK = TGenkaPreviewKind;
 
 template <class T, std::size_t... Ns>
 constexpr std::array<T, (Ns + ...)> join(const std::array<T, Ns>&... runs) {
@@ -175,6 +198,28 @@ struct TTeigakuColumns {
         YearDepreciation,
         Blank3600, // up to Blank4700
     };
+    static constexpr std::int32_t kNo = 1; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160119";
+    static constexpr std::string_view kLineName = "TEIGAKU_MEISAI_19";
+    static constexpr std::string_view kTitle = "定額法";
+    static constexpr std::string_view kFormName = "別表十六(一)";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 11>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"取得年月日",
+         TGenkaPreviewKind::Text,
+         {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
+        {"事業の用に供した年月",
+         TGenkaPreviewKind::Text,
+         {Col::InServiceEra, Col::InServiceYear, Col::InServiceMonth}},
+        {"耐用年数", TGenkaPreviewKind::Number, {Col::UsefulLife}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"期末帳簿記載金額", TGenkaPreviewKind::Amount, {Col::BookValue}},
+        {"当期償却額", TGenkaPreviewKind::Amount, {Col::BookedDepreciation}},
+        {"旧定額法の償却率", TGenkaPreviewKind::Number, {Col::OldRate}},
+        {"定額法の償却率", TGenkaPreviewKind::Number, {Col::Rate}},
+        {"普通償却限度額", TGenkaPreviewKind::Amount, {Col::YearLimit}},
+    }};
     static constexpr std::string_view kPrefix = "TEIGAKU_MEISAI_19_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -271,6 +316,29 @@ struct TTeirituColumns {
         YearDepreciation,
         Blank4000, // up to Blank5100
     };
+    static constexpr std::int32_t kNo = 2; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160219";
+    static constexpr std::string_view kLineName = "TEIRITU_MEISAI_19";
+    static constexpr std::string_view kTitle = "定率法";
+    static constexpr std::string_view kFormName = "別表十六(二)";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 12>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"取得年月日",
+         TGenkaPreviewKind::Text,
+         {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
+        {"事業の用に供した年月",
+         TGenkaPreviewKind::Text,
+         {Col::InServiceEra, Col::InServiceYear, Col::InServiceMonth}},
+        {"耐用年数", TGenkaPreviewKind::Number, {Col::UsefulLife}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"期末帳簿記載金額", TGenkaPreviewKind::Amount, {Col::BookValue}},
+        {"当期償却額", TGenkaPreviewKind::Amount, {Col::BookedDepreciation}},
+        {"旧定率法の償却率", TGenkaPreviewKind::Number, {Col::OldRate}},
+        {"定率法の償却率", TGenkaPreviewKind::Number, {Col::Rate}},
+        {"保証率", TGenkaPreviewKind::Number, {Col::GuaranteeRate}},
+        {"普通償却限度額", TGenkaPreviewKind::Amount, {Col::YearLimit}},
+    }};
     static constexpr std::string_view kPrefix = "TEIRITU_MEISAI_19_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -341,6 +409,27 @@ struct TLeaseColumns {
         OrdinaryDepreciation,
         Blank2710, // up to Blank4300
     };
+    static constexpr std::int32_t kNo = 3; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160419";
+    static constexpr std::string_view kLineName = "LEASE_MEISAI";
+    static constexpr std::string_view kTitle = "リース期間定額法";
+    static constexpr std::string_view kFormName = "別表十六(四)";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 10>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"取得年月日",
+         TGenkaPreviewKind::Text,
+         {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
+        {"事業の用に供した年月",
+         TGenkaPreviewKind::Text,
+         {Col::InServiceEra, Col::InServiceYear, Col::InServiceMonth}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"残価保証額", TGenkaPreviewKind::Amount, {Col::GuaranteedResidualValue}},
+        {"差引取得価額", TGenkaPreviewKind::Amount, {Col::PriceLessResidualValue}},
+        {"リース期間", TGenkaPreviewKind::Number, {Col::LeasePeriod}},
+        {"償却月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
+        {"償却限度額", TGenkaPreviewKind::Amount, {Col::OrdinaryDepreciation}},
+    }};
     static constexpr std::string_view kPrefix = "LEASE_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -395,6 +484,21 @@ struct TKintouColumns {
         YearDepreciation,
         Blank0800, // up to Blank1200
     };
+    static constexpr std::int32_t kNo = 4; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160619";
+    static constexpr std::string_view kLineName = "KINTOUSHOUKYAKU_MEISAI";
+    static constexpr std::string_view kTitle = "均等償却";
+    static constexpr std::string_view kFormName = "別表十六(六)";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 8>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"支出した年月", TGenkaPreviewKind::Text, {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth}},
+        {"支出した金額", TGenkaPreviewKind::Amount, {Col::BaseAmount}},
+        {"償却期間の月数", TGenkaPreviewKind::Number, {Col::PeriodMonths}},
+        {"当期の償却月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
+        {"償却限度額", TGenkaPreviewKind::Amount, {Col::DepreciationLimit}},
+        {"当期償却額", TGenkaPreviewKind::Amount, {Col::YearDepreciation}},
+    }};
     static constexpr std::string_view kPrefix = "KINTOUSHOUKYAKU_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -436,6 +540,18 @@ struct TShougakuColumns {
         Blank0600,
         NetAcquisitionPrice,
     };
+    static constexpr std::int32_t kNo = 5; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160719";
+    static constexpr std::string_view kLineName = "SHOUGAKU_MEISAI";
+    static constexpr std::string_view kTitle = "少額減価償却資産";
+    static constexpr std::string_view kFormName = "別表十六(七)";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 5>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind, Col::KindSecondPiece}},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName, Col::AssetNameSecondPiece}},
+        {"取得年月", TGenkaPreviewKind::Text, {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"取得価額の合計額", TGenkaPreviewKind::Amount, {Col::NetAcquisitionPrice}},
+    }};
     static constexpr std::string_view kPrefix = "SHOUGAKU_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -470,6 +586,17 @@ struct TIkkatuColumns {
         YearDepreciation,
         Blank0600, // up to Blank1000
     };
+    static constexpr std::int32_t kNo = 6; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160819";
+    static constexpr std::string_view kLineName = "IKKATU_MEISAI";
+    static constexpr std::string_view kTitle = "一括償却資産";
+    static constexpr std::string_view kFormName = "別表十六(八)";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 4>{{
+        {"損金算入対象額", TGenkaPreviewKind::Amount, {Col::BaseAmount}},
+        {"当期の月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
+        {"損金算入限度額", TGenkaPreviewKind::Amount, {Col::DepreciationLimit}},
+        {"損金経理額", TGenkaPreviewKind::Amount, {Col::YearDepreciation}},
+    }};
     static constexpr std::string_view kPrefix = "IKKATU_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -494,6 +621,7 @@ struct TIkkatuToukiColumns {
         YearDepreciation,
         Blank0600, // up to Blank1000
     };
+    static constexpr std::string_view kLineName = "IKKATU_TOUKI";
     static constexpr std::string_view kPrefix = "IKKATU_TOUKI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -521,5 +649,15 @@ static_assert(GenkaColumnsInOrder<TKintouColumns>() && TKintouColumns::kColumns.
 static_assert(GenkaColumnsInOrder<TShougakuColumns>() && TShougakuColumns::kColumns.size() == 15);
 static_assert(GenkaColumnsInOrder<TIkkatuColumns>() && TIkkatuColumns::kColumns.size() == 15);
 static_assert(GenkaColumnsInOrder<TIkkatuToukiColumns>() && TIkkatuToukiColumns::kColumns.size() == 9);
+
+// The item codes of a line are its element's name and an underscore before each column's code.
+template <class S> consteval bool GenkaPrefixIsLineName() {
+    return S::kPrefix.size() == S::kLineName.size() + 1 &&
+           S::kPrefix.substr(0, S::kLineName.size()) == S::kLineName && S::kPrefix.back() == '_';
+}
+static_assert(GenkaPrefixIsLineName<TTeigakuColumns>() && GenkaPrefixIsLineName<TTeirituColumns>() &&
+              GenkaPrefixIsLineName<TLeaseColumns>() && GenkaPrefixIsLineName<TKintouColumns>() &&
+              GenkaPrefixIsLineName<TShougakuColumns>() && GenkaPrefixIsLineName<TIkkatuColumns>() &&
+              GenkaPrefixIsLineName<TIkkatuToukiColumns>());
 
 } // namespace morvik

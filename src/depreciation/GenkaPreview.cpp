@@ -2,107 +2,13 @@
 
 #include "depreciation/hj19.h"
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
 
 namespace morvik {
 namespace {
-
-enum class Kind { Text, Amount, Number };
-
-struct ColumnSpec {
-    const char* heading;
-    Kind kind;
-    std::vector<std::string_view> suffixes; // item codes after the schedule's prefix
-};
-
-// What a person reads of each schedule, under the headings of the schedule's form.
-const std::vector<ColumnSpec>& teigakuSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0100"}},
-        {"細目", Kind::Text, {"0300"}},
-        {"取得年月日", Kind::Text, {"0410", "0420", "0430", "0440"}},
-        {"事業の用に供した年月", Kind::Text, {"0510", "0520", "0530"}},
-        {"耐用年数", Kind::Number, {"0600"}},
-        {"取得価額", Kind::Amount, {"0700"}},
-        {"期末帳簿記載金額", Kind::Amount, {"1000"}},
-        {"当期償却額", Kind::Amount, {"1400"}},
-        {"旧定額法の償却率", Kind::Number, {"2000"}},
-        {"定額法の償却率", Kind::Number, {"2600"}},
-        {"普通償却限度額", Kind::Amount, {"3000"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& teirituSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0100"}},
-        {"細目", Kind::Text, {"0300"}},
-        {"取得年月日", Kind::Text, {"0410", "0420", "0430", "0440"}},
-        {"事業の用に供した年月", Kind::Text, {"0510", "0520", "0530"}},
-        {"耐用年数", Kind::Number, {"0600"}},
-        {"取得価額", Kind::Amount, {"0700"}},
-        {"期末帳簿記載金額", Kind::Amount, {"1000"}},
-        {"当期償却額", Kind::Amount, {"1400"}},
-        {"旧定率法の償却率", Kind::Number, {"2000"}},
-        {"定率法の償却率", Kind::Number, {"2500"}},
-        {"保証率", Kind::Number, {"2700"}},
-        {"普通償却限度額", Kind::Amount, {"3400"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& leaseSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0100"}},
-        {"細目", Kind::Text, {"0300"}},
-        {"取得年月日", Kind::Text, {"0410", "0420", "0430", "0440"}},
-        {"事業の用に供した年月", Kind::Text, {"0510", "0520", "0530"}},
-        {"取得価額", Kind::Amount, {"1700"}},
-        {"残価保証額", Kind::Amount, {"1800"}},
-        {"差引取得価額", Kind::Amount, {"1900"}},
-        {"リース期間", Kind::Number, {"2420"}},
-        {"償却月数", Kind::Number, {"2500"}},
-        {"償却限度額", Kind::Amount, {"2600"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& kintouSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0110"}},
-        {"細目", Kind::Text, {"0130"}},
-        {"支出した年月", Kind::Text, {"0210", "0220", "0230"}},
-        {"支出した金額", Kind::Amount, {"0300"}},
-        {"償却期間の月数", Kind::Number, {"0400"}},
-        {"当期の償却月数", Kind::Number, {"0500"}},
-        {"償却限度額", Kind::Amount, {"0600"}},
-        {"当期償却額", Kind::Amount, {"0700"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& shougakuSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0110", "0120"}},
-        {"細目", Kind::Text, {"0310", "0320"}},
-        {"取得年月", Kind::Text, {"0410", "0420", "0430"}},
-        {"取得価額", Kind::Amount, {"0500"}},
-        {"取得価額の合計額", Kind::Amount, {"0700"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& ikkatuSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"損金算入対象額", Kind::Amount, {"0200"}},
-        {"当期の月数", Kind::Number, {"0300"}},
-        {"損金算入限度額", Kind::Amount, {"0400"}},
-        {"損金経理額", Kind::Amount, {"0500"}},
-    };
-    return spec;
-}
 
 // Joins the parts of a date (era name, era year, month, day) as the forms print them: "令和03年04月01日".
 std::string joinDate(const std::vector<std::string_view>& parts) {
@@ -126,82 +32,71 @@ std::int64_t amountOf(std::string_view text) {
     return v;
 }
 
-template <std::size_t N>
-TGenkaPreviewTable makeTable(const std::string& tableName, const char* title,
-                             const std::vector<ColumnSpec>& spec, const TGenkaCodes<N>& codes,
-                             const TGenkaRows<N>& rows) {
+// Keeps every part of the rows of each schedule.
+class KeptRows final : public TGenkaSink {
+public:
+    void Rows(const TGenkaSchedule& s, TGenkaRows& rows) override {
+        parts[static_cast<std::size_t>(s.No - 1)].push_back(std::move(rows));
+        rows = TGenkaRows(); // the builder starts its next part afresh
+    }
+    void Closing(const TGenkaSchedule&, std::span<const std::string>) override {}
+    std::array<std::vector<TGenkaRows>, 6> parts;
+};
+
+TGenkaPreviewTable makeTable(const TGenkaSchedule& s, const std::vector<TGenkaRows>& parts) {
     TGenkaPreviewTable t;
-    t.TableName = tableName;
-    t.Title = title;
-    // Each column's positions in the row, found by its item codes.
-    std::vector<std::vector<std::size_t>> at;
-    for (const ColumnSpec& c : spec) {
+    t.TableName = s.TableName;
+    t.Title = s.Title;
+    for (const TGenkaPreviewColumnSpec& c : s.Preview) {
         TGenkaPreviewColumn col;
-        col.Heading = c.heading;
-        col.Amount = c.kind == Kind::Amount;
-        col.Numeric = c.kind != Kind::Text;
-        std::vector<std::size_t> positions;
-        for (std::string_view suffix : c.suffixes) {
-            std::size_t k = 0;
-            while (k < N && !(codes[k].size() > suffix.size() &&
-                              std::string_view(codes[k]).substr(codes[k].size() - suffix.size()) == suffix &&
-                              codes[k][codes[k].size() - suffix.size() - 1] == '_'))
-                ++k;
-            if (k == N) throw std::logic_error("no item code " + std::string(suffix) + " in " + tableName);
-            col.Codes.push_back(codes[k]);
-            positions.push_back(k);
-        }
+        col.Heading = c.Heading;
+        col.Amount = c.Kind == TGenkaPreviewKind::Amount;
+        col.Numeric = c.Kind != TGenkaPreviewKind::Text;
+        for (std::size_t k = 0; k < c.Count; ++k)
+            col.Codes.push_back(s.Codes[c.Positions[k]]);
         t.Columns.push_back(std::move(col));
-        at.push_back(std::move(positions));
     }
 
-    std::vector<std::int64_t> sums(spec.size(), 0);
-    t.Rows.reserve(rows.size());
-    std::vector<std::string_view> parts;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TGenkaRow<N>& row = rows[i];
-        std::vector<std::string> cells;
-        cells.reserve(spec.size());
-        for (std::size_t c = 0; c < spec.size(); ++c) {
-            parts.clear();
-            for (std::size_t k : at[c])
-                parts.push_back(rows.str(row[k]));
-            std::string cell;
-            if (parts.size() >= 3)
-                cell = joinDate(parts);
-            else
-                for (std::string_view p : parts)
-                    cell.append(p);
-            if (spec[c].kind == Kind::Amount) sums[c] += amountOf(cell);
-            cells.push_back(std::move(cell));
+    std::vector<std::int64_t> sums(s.Preview.size(), 0);
+    std::vector<std::string_view> parts_;
+    for (const TGenkaRows& rows : parts) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TGenkaText* row = rows[i];
+            std::vector<std::string> cells;
+            cells.reserve(s.Preview.size());
+            for (std::size_t c = 0; c < s.Preview.size(); ++c) {
+                const TGenkaPreviewColumnSpec& spec = s.Preview[c];
+                parts_.clear();
+                for (std::size_t k = 0; k < spec.Count; ++k)
+                    parts_.push_back(rows.str(row[spec.Positions[k]]));
+                std::string cell;
+                if (parts_.size() >= 3)
+                    cell = joinDate(parts_);
+                else
+                    for (std::string_view p : parts_)
+                        cell.append(p);
+                if (spec.Kind == TGenkaPreviewKind::Amount) sums[c] += amountOf(cell);
+                cells.push_back(std::move(cell));
+            }
+            t.Rows.push_back(std::move(cells));
         }
-        t.Rows.push_back(std::move(cells));
     }
-    for (std::size_t c = 0; c < spec.size(); ++c)
-        t.Totals.push_back(spec[c].kind == Kind::Amount ? std::to_string(sums[c]) : std::string());
+    for (std::size_t c = 0; c < s.Preview.size(); ++c)
+        t.Totals.push_back(s.Preview[c].Kind == TGenkaPreviewKind::Amount ? std::to_string(sums[c])
+                                                                          : std::string());
     return t;
 }
 
 } // namespace
 
-std::vector<TGenkaPreviewTable> GenkaPreviewTables(const THojinZeiGenka19DataMake& m) {
-    std::vector<TGenkaPreviewTable> tables;
-    tables.push_back(makeTable(m.GetTableName(1), "定額法", teigakuSpec(), m.FTeigakuCodes, m.FTeigakuRows));
-    tables.push_back(makeTable(m.GetTableName(2), "定率法", teirituSpec(), m.FTeirituCodes, m.FTeirituRows));
-    tables.push_back(
-        makeTable(m.GetTableName(3), "リース期間定額法", leaseSpec(), m.FLeaseCodes, m.FLeaseRows));
-    tables.push_back(makeTable(m.GetTableName(4), "均等償却", kintouSpec(), m.FKintouCodes, m.FKintouRows));
-    tables.push_back(
-        makeTable(m.GetTableName(5), "少額減価償却資産", shougakuSpec(), m.FShougakuCodes, m.FShougakuRows));
-    tables.push_back(
-        makeTable(m.GetTableName(6), "一括償却資産", ikkatuSpec(), m.FIkkatuCodes, m.FIkkatuRows));
-    return tables;
-}
-
 std::vector<TGenkaPreviewTable> BuildGenkaPreview(AccQuery* query) {
     THojinZeiGenka19DataMake maker(query);
-    RaiseGenkaResult(maker.ReadSchedules());
-    return GenkaPreviewTables(maker);
+    KeptRows kept;
+    RaiseGenkaResult(maker.ReadSchedules(kept));
+    std::vector<TGenkaPreviewTable> tables;
+    for (const TGenkaSchedule& s : GenkaSchedules())
+        tables.push_back(makeTable(s, kept.parts[static_cast<std::size_t>(s.No - 1)]));
+    return tables;
 }
 
 } // namespace morvik

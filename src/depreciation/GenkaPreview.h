@@ -12,7 +12,6 @@
 namespace morvik {
 
 class AccQuery;
-class THojinZeiGenka19DataMake;
 
 struct TGenkaPreviewColumn {
     std::string Heading;
@@ -30,10 +29,6 @@ struct TGenkaPreviewTable {
     // One text per column: the sum of an amount column in whole yen ("0" for none), empty otherwise.
     std::vector<std::string> Totals;
 };
-
-// The six tables (schedules 1 to 6 in the file's order; a schedule without rows gives an empty table) of
-// the rows a builder has read.
-std::vector<TGenkaPreviewTable> GenkaPreviewTables(const THojinZeiGenka19DataMake& maker);
 
 // Reads the schedules through `query` as the export does and returns their tables. Raises what the
 // export raises for the same data: EDataExportError code 16 (no depreciable asset) or code 7 (reading

@@ -20,15 +20,31 @@ namespace {
 
 using F = TGenkaFormat;
 
-template <class S> using TRowOf = TGenkaRow<S::kColumns.size()>;
-template <class S> using TRowsOf = TGenkaRows<S::kColumns.size()>;
-
-// The item codes of a schedule from its description.
-template <class S> TGenkaCodes<S::kColumns.size()> makeCodes() {
-    TGenkaCodes<S::kColumns.size()> codes;
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        codes[i] = std::string(S::kPrefix).append(S::kColumns[i].code);
+// The item codes of a schedule, made once from its description.
+template <class S> std::span<const std::string> codesOf() {
+    static const auto codes = [] {
+        std::array<std::string, S::kColumns.size()> c;
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = std::string(S::kPrefix).append(S::kColumns[i].code);
+        return c;
+    }();
     return codes;
+}
+
+// The preview's columns of a schedule: the row positions of the columns each one joins.
+template <class S> std::span<const TGenkaPreviewColumnSpec> previewOf() {
+    static constexpr auto columns = [] {
+        std::array<TGenkaPreviewColumnSpec, S::kPreview.size()> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i].Heading = S::kPreview[i].heading;
+            out[i].Kind = S::kPreview[i].kind;
+            out[i].Count = S::kPreview[i].count;
+            for (std::size_t k = 0; k < S::kPreview[i].count; ++k)
+                out[i].Positions[k] = static_cast<std::uint8_t>(S::kPreview[i].columns[k]);
+        }
+        return out;
+    }();
+    return columns;
 }
 
 // The first day of the new depreciation rules (assets acquired from 1 April 2007) and of the 200 % table.
@@ -83,9 +99,19 @@ void missingAcquisitionDate(const std::string& assetName) {
 template <class S> class ScheduleTexts {
 public:
     // `rows` must be empty: the fixed texts of the schedule are kept first.
-    explicit ScheduleTexts(TRowsOf<S>& rows) : rows_(rows) {
-        for (std::size_t i = 0; i < N; ++i)
-            if (S::kColumns[i].format == F::Fixed) fixed_[i] = rows_.text(S::kColumns[i].fixed);
+    explicit ScheduleTexts(TGenkaRows& rows) : rows_(rows) { keepFixed(); }
+
+    // Forgets every kept text: the rows were emptied, their pool too.
+    void reset() {
+        small_.fill(0);
+        rates3_.clear();
+        rates5_.clear();
+        currRates3_.clear();
+        fitted_.clear();
+        split_.clear();
+        for (DateSlot& d : dates_)
+            d.used = false;
+        keepFixed();
     }
 
     // The fixed text of a column.
@@ -140,6 +166,11 @@ public:
 private:
     static constexpr std::size_t N = S::kColumns.size();
     static constexpr std::int64_t kSmall = 1000;
+
+    void keepFixed() {
+        for (std::size_t i = 0; i < N; ++i)
+            if (S::kColumns[i].format == F::Fixed) fixed_[i] = rows_.text(S::kColumns[i].fixed);
+    }
     // Names are remembered up to a bound: a ledger of distinct names must not grow a second copy of them.
     static constexpr std::size_t kNamesKept = 8192;
 
@@ -161,7 +192,7 @@ private:
         m.emplace(name, v);
     }
 
-    TRowsOf<S>& rows_;
+    TGenkaRows& rows_;
     std::array<TGenkaText, N> fixed_{};
     std::array<TGenkaText, kSmall> small_{};
     std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_, currRates3_;
@@ -215,7 +246,7 @@ template <class S> struct NamePieceColumns {
 // The setters return the text written, for a column that shows the same value again.
 template <class S> class RowWriter {
 public:
-    RowWriter(TRowOf<S>& row, ScheduleTexts<S>& texts) : row_(row), texts_(texts) {}
+    RowWriter(TGenkaText* row, ScheduleTexts<S>& texts) : row_(row), texts_(texts) {}
 
     void fixed(ColumnOf<S, F::Fixed> c) { row_[c.index] = texts_.fixed(c.index); }
     void name(ColumnOf<S, F::Name16> c, const std::string& name) { row_[c.index] = texts_.fitted(name); }
@@ -243,7 +274,7 @@ public:
     void copy(ColumnOf<S, F::Amount, F::Amount0> c, TGenkaText t) { row_[c.index] = t; }
 
 private:
-    TRowOf<S>& row_;
+    TGenkaText* row_;
     ScheduleTexts<S>& texts_;
 };
 
@@ -358,57 +389,137 @@ private:
     std::array<std::string, kIkkatuToukiCols>& values_;
 };
 
-template <std::size_t N>
-TXmlNode writeSchedule(TXmlSaveDoc& doc, TXmlNode data, const std::string& tableName,
-                       const std::string& lineName, const TGenkaCodes<N>& codes, const TGenkaRows<N>& rows) {
-    TXmlNode table = doc.AddElement(data, tableName);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        TXmlNode r = doc.AddElement(table, lineName, "line", std::to_string(i + 1));
-        const TGenkaRow<N>& row = rows[i];
-        for (std::size_t k = 0; k < N; ++k)
-            doc.AddTextElement(r, codes[k], rows.str(row[k]));
+// The rows of one schedule as they are made: handed to the reading's sink whenever a part is full (the
+// kept texts then start over with the emptied rows), and at the end.
+template <class S> class ScheduleRun {
+public:
+    explicit ScheduleRun(THojinZeiGenka19DataMake& m) : m_(m), texts_((m.FRows.reset(N), m.FRows)) {}
+    ScheduleRun(const ScheduleRun&) = delete;
+    ScheduleRun& operator=(const ScheduleRun&) = delete;
+
+    // A new row of the schedule.
+    RowWriter<S> row() {
+        if (m_.FSink && m_.FRows.size() >= THojinZeiGenka19DataMake::kRowsPerPart) hand();
+        ++made_;
+        return RowWriter<S>(m_.FRows.add(), texts_);
     }
-    return table;
-}
+    // The last rows handed on; true when the schedule made any.
+    bool finish() {
+        if (m_.FSink && !m_.FRows.empty()) hand();
+        if (made_ == 0) return false;
+        m_.FStatus = kGenkaMade;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t N = S::kColumns.size();
+    static const TGenkaSchedule& schedule() {
+        static const TGenkaSchedule& s = *GenkaSchedule(S::kNo);
+        return s;
+    }
+    void hand() {
+        m_.FSink->Rows(schedule(), m_.FRows);
+        m_.FRows.reset(N);
+        texts_.reset();
+    }
+
+    THojinZeiGenka19DataMake& m_;
+    ScheduleTexts<S> texts_;
+    std::size_t made_ = 0;
+};
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Item codes
+// The schedules
 
-const TGenkaCodes<kTeigakuCols>& TeigakuCodes() {
-    static const TGenkaCodes<kTeigakuCols> codes = makeCodes<TTeigakuColumns>();
-    return codes;
+const std::array<TGenkaSchedule, 6>& GenkaSchedules() {
+    using M = THojinZeiGenka19DataMake;
+    static const std::array<std::string, 2> leaseOther = {"LEASE_BIKOU_UP", "LEASE_BIKOU_DW"};
+    static const std::array<TGenkaSchedule, 6> schedules = {{
+        {1,
+         TTeigakuColumns::kTableName,
+         TTeigakuColumns::kLineName,
+         TTeigakuColumns::kTitle,
+         TTeigakuColumns::kFormName,
+         codesOf<TTeigakuColumns>(),
+         {},
+         {},
+         &M::MakeTeigaku,
+         previewOf<TTeigakuColumns>()},
+        {2,
+         TTeirituColumns::kTableName,
+         TTeirituColumns::kLineName,
+         TTeirituColumns::kTitle,
+         TTeirituColumns::kFormName,
+         codesOf<TTeirituColumns>(),
+         {},
+         {},
+         &M::MakeTeiritu,
+         previewOf<TTeirituColumns>()},
+        {3, TLeaseColumns::kTableName, TLeaseColumns::kLineName, TLeaseColumns::kTitle,
+         TLeaseColumns::kFormName, codesOf<TLeaseColumns>(), "LEASE_OTHER", leaseOther, &M::MakeLease,
+         previewOf<TLeaseColumns>()},
+        {4,
+         TKintouColumns::kTableName,
+         TKintouColumns::kLineName,
+         TKintouColumns::kTitle,
+         TKintouColumns::kFormName,
+         codesOf<TKintouColumns>(),
+         {},
+         {},
+         &M::MakeKintou,
+         previewOf<TKintouColumns>()},
+        {5,
+         TShougakuColumns::kTableName,
+         TShougakuColumns::kLineName,
+         TShougakuColumns::kTitle,
+         TShougakuColumns::kFormName,
+         codesOf<TShougakuColumns>(),
+         {},
+         {},
+         &M::MakeShougaku,
+         previewOf<TShougakuColumns>()},
+        {6, TIkkatuColumns::kTableName, TIkkatuColumns::kLineName, TIkkatuColumns::kTitle,
+         TIkkatuColumns::kFormName, codesOf<TIkkatuColumns>(), TIkkatuToukiColumns::kLineName,
+         codesOf<TIkkatuToukiColumns>(), &M::MakeIkkatu, previewOf<TIkkatuColumns>()},
+    }};
+    return schedules;
 }
 
-const TGenkaCodes<kTeirituCols>& TeirituCodes() {
-    static const TGenkaCodes<kTeirituCols> codes = makeCodes<TTeirituColumns>();
-    return codes;
+const TGenkaSchedule* GenkaSchedule(std::int32_t scheduleNo) {
+    if (scheduleNo < 1 || scheduleNo > 6) return nullptr;
+    return &GenkaSchedules()[static_cast<std::size_t>(scheduleNo - 1)];
 }
 
-const TGenkaCodes<kLeaseCols>& LeaseCodes() {
-    static const TGenkaCodes<kLeaseCols> codes = makeCodes<TLeaseColumns>();
-    return codes;
+// ---------------------------------------------------------------------------------------------------------
+// Writing under DATA
+
+void TGenkaXmlWriter::Rows(const TGenkaSchedule& s, TGenkaRows& rows) {
+    if (!data_) data_ = doc_.AddElement(TXmlNode(), "DATA");
+    if (tableNo_ != s.No) {
+        table_ = doc_.AddElement(data_, s.TableName);
+        tableNo_ = s.No;
+        line_ = 0;
+    }
+    const std::size_t n = rows.columns();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        lineText_ = std::to_string(++line_);
+        TXmlNode r = doc_.AddElement(table_, s.LineName, "line", lineText_);
+        const TGenkaText* row = rows[i];
+        for (std::size_t k = 0; k < n; ++k)
+            doc_.AddTextElement(r, s.Codes[k], rows.str(row[k]));
+    }
 }
 
-const TGenkaCodes<kKintouCols>& KintouCodes() {
-    static const TGenkaCodes<kKintouCols> codes = makeCodes<TKintouColumns>();
-    return codes;
+void TGenkaXmlWriter::Closing(const TGenkaSchedule& s, std::span<const std::string> values) {
+    TXmlNode closing = doc_.AddElement(table_, s.ClosingName);
+    for (std::size_t k = 0; k < s.ClosingCodes.size(); ++k)
+        doc_.AddTextElement(closing, s.ClosingCodes[k], values[k]);
 }
 
-const TGenkaCodes<kShougakuCols>& ShougakuCodes() {
-    static const TGenkaCodes<kShougakuCols> codes = makeCodes<TShougakuColumns>();
-    return codes;
-}
-
-const TGenkaCodes<kIkkatuCols>& IkkatuCodes() {
-    static const TGenkaCodes<kIkkatuCols> codes = makeCodes<TIkkatuColumns>();
-    return codes;
-}
-
-const TGenkaCodes<kIkkatuToukiCols>& IkkatuToukiCodes() {
-    static const TGenkaCodes<kIkkatuToukiCols> codes = makeCodes<TIkkatuToukiColumns>();
-    return codes;
+void TGenkaXmlWriter::Finish() {
+    if (!data_) data_ = doc_.AddElement(TXmlNode(), "DATA");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -417,47 +528,15 @@ const TGenkaCodes<kIkkatuToukiCols>& IkkatuToukiCodes() {
 THojinZeiGenka19DataMake::THojinZeiGenka19DataMake(AccQuery* query) : FQuery(query) {}
 
 std::string THojinZeiGenka19DataMake::GetTableName(std::int32_t scheduleNo) const {
-    switch (scheduleNo) {
-    case 1:
-        return "HJK160119";
-    case 2:
-        return "HJK160219";
-    case 3:
-        return "HJK160419";
-    case 4:
-        return "HJK160619";
-    case 5:
-        return "HJK160719";
-    case 6:
-        return "HJK160819";
-    default:
-        return {};
-    }
+    const TGenkaSchedule* s = GenkaSchedule(scheduleNo);
+    return s ? std::string(s->TableName) : std::string();
 }
 
 std::string THojinZeiGenka19DataMake::GetLineName(std::int32_t scheduleNo, std::int32_t variant) const {
-    if (variant == 0) {
-        switch (scheduleNo) {
-        case 1:
-            return "TEIGAKU_MEISAI_19";
-        case 2:
-            return "TEIRITU_MEISAI_19";
-        case 3:
-            return "LEASE_MEISAI";
-        case 4:
-            return "KINTOUSHOUKYAKU_MEISAI";
-        case 5:
-            return "SHOUGAKU_MEISAI";
-        case 6:
-            return "IKKATU_MEISAI";
-        default:
-            return {};
-        }
-    }
-    if (variant == 1) {
-        if (scheduleNo == 3) return "LEASE_OTHER";
-        if (scheduleNo == 6) return "IKKATU_TOUKI";
-    }
+    const TGenkaSchedule* s = GenkaSchedule(scheduleNo);
+    if (!s) return {};
+    if (variant == 0) return std::string(s->LineName);
+    if (variant == 1) return std::string(s->ClosingName);
     return {};
 }
 
@@ -477,8 +556,9 @@ void THojinZeiGenka19DataMake::openAssets(std::initializer_list<std::string_view
     q.addSql("ORDER BY KS.KANRI,KS.REC");
 }
 
-std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
+std::int32_t THojinZeiGenka19DataMake::ReadSchedules(TGenkaSink& sink) {
     FStatus = kGenkaNoAsset;
+    FSink = &sink;
     bool started = false;
     try {
         AccQuery& q = query();
@@ -487,12 +567,9 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
             started = true;
         }
         FCompany = LoadGenkaCompanyValues(q);
-        MakeTeigaku();
-        MakeTeiritu();
-        MakeKintou();
-        MakeShougaku();
-        MakeIkkatu();
-        MakeLease();
+        // In the order of the file, so that each schedule can be written as it is read.
+        for (const TGenkaSchedule& s : GenkaSchedules())
+            (this->*s.Make)();
         if (started) {
             q.commit();
             started = false;
@@ -506,6 +583,7 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
             } catch (...) {
             }
         }
+        FSink = nullptr;
         const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
         const bool database = dbError != nullptr;
         // Logged (and counted, so that the run fails and the data is checked) besides the message below.
@@ -515,46 +593,14 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
                           MsgButtons::Ok);
         FStatus = kGenkaFailed;
     }
+    FSink = nullptr;
     return FStatus;
 }
 
 std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
-    if (ReadSchedules() == kGenkaFailed) return FStatus;
-
-    // Each schedule's rows are let go once written: the document holds them from then on.
-    TXmlNode data = doc.AddElement(TXmlNode(), "DATA");
-    if (!FTeigakuRows.empty()) {
-        writeSchedule(doc, data, GetTableName(1), GetLineName(1, 0), FTeigakuCodes, FTeigakuRows);
-        FTeigakuRows.clear();
-    }
-    if (!FTeirituRows.empty()) {
-        writeSchedule(doc, data, GetTableName(2), GetLineName(2, 0), FTeirituCodes, FTeirituRows);
-        FTeirituRows.clear();
-    }
-    if (!FLeaseRows.empty()) {
-        TXmlNode table =
-            writeSchedule(doc, data, GetTableName(3), GetLineName(3, 0), FLeaseCodes, FLeaseRows);
-        FLeaseRows.clear();
-        TXmlNode other = doc.AddElement(table, GetLineName(3, 1));
-        doc.AddTextElement(other, "LEASE_BIKOU_UP", "");
-        doc.AddTextElement(other, "LEASE_BIKOU_DW", "");
-    }
-    if (!FKintouRows.empty()) {
-        writeSchedule(doc, data, GetTableName(4), GetLineName(4, 0), FKintouCodes, FKintouRows);
-        FKintouRows.clear();
-    }
-    if (!FShougakuRows.empty()) {
-        writeSchedule(doc, data, GetTableName(5), GetLineName(5, 0), FShougakuCodes, FShougakuRows);
-        FShougakuRows.clear();
-    }
-    if (!FIkkatuRows.empty()) {
-        TXmlNode table =
-            writeSchedule(doc, data, GetTableName(6), GetLineName(6, 0), FIkkatuCodes, FIkkatuRows);
-        FIkkatuRows.clear();
-        TXmlNode touki = doc.AddElement(table, GetLineName(6, 1));
-        for (std::size_t k = 0; k < kIkkatuToukiCols; ++k)
-            doc.AddTextElement(touki, FIkkatuToukiCodes[k], FIkkatuToukiValues[k]);
-    }
+    TGenkaXmlWriter writer(doc);
+    if (ReadSchedules(writer) == kGenkaFailed) return FStatus;
+    writer.Finish();
     return FStatus;
 }
 
@@ -562,9 +608,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
 void THojinZeiGenka19DataMake::MakeTeigaku() {
     using S = TTeigakuColumns;
     using C = S::Col;
-    FTeigakuCodes = TeigakuCodes();
-    FTeigakuRows.clear();
-    ScheduleTexts<S> T(FTeigakuRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=1"});
     AccQuery& q = query();
     q.open();
@@ -575,7 +619,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
 
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FTeigakuRows.add(), T);
+        RowWriter<S> row = run.row();
         const OpeningValues v = fillOpening(row, q, f, processed);
         TGenkaText total = 0;
         if (v.acquired < newRulesDay()) {
@@ -597,16 +641,14 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
         fillClosing(row, total);
     }
     q.close();
-    if (!FTeigakuRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Declining-balance method (GSHOUHOU 2).
 void THojinZeiGenka19DataMake::MakeTeiritu() {
     using S = TTeirituColumns;
     using C = S::Col;
-    FTeirituCodes = TeirituCodes();
-    FTeirituRows.clear();
-    ScheduleTexts<S> T(FTeirituRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=2"});
     AccQuery& q = query();
     q.open();
@@ -626,7 +668,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
     for (; !q.eof(); q.next()) {
         const std::int64_t flag250 = teiritu250 >= 0 ? q.asInteger(teiritu250) : 0;
         const std::int64_t flag200 = teiritu200 >= 0 ? q.asInteger(teiritu200) : 0;
-        RowWriter<S> row(FTeirituRows.add(), T);
+        RowWriter<S> row = run.row();
         const OpeningValues v = fillOpening(row, q, f, processed);
         row.integer(C::Teiritu250Flag, flag250); // "0" when the column does not exist
         const Currency base = q.asCurrency(f.kisokin);
@@ -668,16 +710,14 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
         fillClosing(row, total);
     }
     q.close();
-    if (!FTeirituRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Equal-instalment amortisation (GSHOUHOU 3).
 void THojinZeiGenka19DataMake::MakeKintou() {
     using S = TKintouColumns;
     using C = S::Col;
-    FKintouCodes = KintouCodes();
-    FKintouRows.clear();
-    ScheduleTexts<S> T(FKintouRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=3"});
     AccQuery& q = query();
     q.open();
@@ -689,7 +729,7 @@ void THojinZeiGenka19DataMake::MakeKintou() {
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
 
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FKintouRows.add(), T);
+        RowWriter<S> row = run.row();
         row.fixed(C::Zokusei);
         row.name(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
@@ -703,17 +743,16 @@ void THojinZeiGenka19DataMake::MakeKintou() {
         row.copy(C::YearDepreciation, row.amount(C::DepreciationLimit, q.asCurrency(kei)));
     }
     q.close();
-    if (!FKintouRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Lump-sum depreciable assets (GSHOUHOU 4) and their totals line.
 void THojinZeiGenka19DataMake::MakeIkkatu() {
     using S = TIkkatuColumns;
     using C = S::Col;
-    FIkkatuCodes = IkkatuCodes();
-    FIkkatuRows.clear();
-    ScheduleTexts<S> T(FIkkatuRows);
-    FIkkatuToukiCodes = IkkatuToukiCodes();
+    ScheduleRun<S> run(*this);
+    const std::span<const std::string> toukiCodes = GenkaSchedule(6)->ClosingCodes;
+    std::copy(toukiCodes.begin(), toukiCodes.end(), FIkkatuToukiCodes.begin());
     openAssets({"WHERE KS.GSHOUHOU=4"});
     AccQuery& q = query();
     q.open();
@@ -725,7 +764,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 
     Currency total = 0;
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FIkkatuRows.add(), T);
+        RowWriter<S> row = run.row();
         const Currency base = q.asCurrency(kisokin);
         total += base;
         row.amount(C::BaseAmount, base);
@@ -733,7 +772,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
         row.copy(C::YearDepreciation, row.amount(C::DepreciationLimit, q.asCurrency(kei)));
     }
     q.close();
-    if (!FIkkatuRows.empty()) {
+    if (run.finish()) {
         using TK = TIkkatuToukiColumns::Col;
         FIkkatuToukiValues = {};
         ToukiWriter touki(FIkkatuToukiValues);
@@ -742,7 +781,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
         touki.copy(
             TK::YearDepreciation,
             touki.amount(TK::DepreciationLimit, RoundCurr(FCompany.SDAI_HASUU1, MulCurr(total, kOneThird))));
-        FStatus = kGenkaMade;
+        if (FSink) FSink->Closing(*GenkaSchedule(6), FIkkatuToukiValues);
     }
 }
 
@@ -750,9 +789,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 void THojinZeiGenka19DataMake::MakeShougaku() {
     using S = TShougakuColumns;
     using C = S::Col;
-    FShougakuCodes = ShougakuCodes();
-    FShougakuRows.clear();
-    ScheduleTexts<S> T(FShougakuRows);
+    ScheduleRun<S> run(*this);
     AccQuery& q = query();
     q.close();
     q.clearSql();
@@ -772,7 +809,7 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 
     // A name of more than two pieces keeps its first two rather than losing the whole name.
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FShougakuRows.add(), T);
+        RowWriter<S> row = run.row();
         row.namePieces(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
         row.namePieces(C::AssetName, assetName);
@@ -782,16 +819,14 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
         row.copy(C::NetAcquisitionPrice, row.amount(C::AcquisitionPrice, q.asCurrency(syutokin)));
     }
     q.close();
-    if (!FShougakuRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Lease assets (GSHOUHOU 6).
 void THojinZeiGenka19DataMake::MakeLease() {
     using S = TLeaseColumns;
     using C = S::Col;
-    FLeaseCodes = LeaseCodes();
-    FLeaseRows.clear();
-    ScheduleTexts<S> T(FLeaseRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=6"});
     AccQuery& q = query();
     q.open();
@@ -803,7 +838,7 @@ void THojinZeiGenka19DataMake::MakeLease() {
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND"), futu = c.need("FUTUSYOUKIN");
 
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FLeaseRows.add(), T);
+        RowWriter<S> row = run.row();
         row.fixed(C::Zokusei);
         row.name(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
@@ -822,7 +857,9 @@ void THojinZeiGenka19DataMake::MakeLease() {
         row.amount(C::OrdinaryDepreciation, q.asCurrency(futu));
     }
     q.close();
-    if (!FLeaseRows.empty()) FStatus = kGenkaMade;
+    // The lease table ends with its notes, which the ledger does not hold.
+    static const std::array<std::string, 2> notes{};
+    if (run.finish() && FSink) FSink->Closing(*GenkaSchedule(3), notes);
 }
 
 // ---------------------------------------------------------------------------------------------------------
