@@ -523,6 +523,93 @@ void TGenkaXmlWriter::Finish() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Writing beside the reading
+
+TGenkaSinkThread::TGenkaSinkThread(TGenkaSink& target) : target_(target), thread_([this] { run(); }) {}
+
+TGenkaSinkThread::~TGenkaSinkThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TGenkaSinkThread::raiseFailure() {
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void TGenkaSinkThread::put(Part part) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || queue_.size() < 2; });
+    raiseFailure();
+    queue_.push_back(std::move(part));
+    changed_.notify_all();
+}
+
+void TGenkaSinkThread::Rows(const TGenkaSchedule& schedule, TGenkaRows& rows) {
+    Part part;
+    part.schedule = &schedule;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        raiseFailure();
+        if (!spare_.empty()) {
+            part.rows = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    // The reader goes on with the rows of a part written before (emptied by its next reset).
+    std::swap(part.rows, rows);
+    put(std::move(part));
+}
+
+void TGenkaSinkThread::Closing(const TGenkaSchedule& schedule, std::span<const std::string> values) {
+    Part part;
+    part.schedule = &schedule;
+    part.closing = true;
+    part.values.assign(values.begin(), values.end());
+    put(std::move(part));
+}
+
+void TGenkaSinkThread::Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || (queue_.empty() && !busy_); });
+    raiseFailure();
+}
+
+void TGenkaSinkThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        Part part = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            if (part.closing)
+                target_.Closing(*part.schedule, part.values);
+            else
+                target_.Rows(*part.schedule, part.rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        busy_ = false;
+        if (failure) {
+            failure_ = failure;
+            queue_.clear();
+        } else if (!part.closing) {
+            spare_.push_back(std::move(part.rows));
+        }
+        changed_.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Builder
 
 THojinZeiGenka19DataMake::THojinZeiGenka19DataMake(AccQuery* query) : FQuery(query) {}
@@ -556,9 +643,40 @@ void THojinZeiGenka19DataMake::openAssets(std::initializer_list<std::string_view
     q.addSql("ORDER BY KS.KANRI,KS.REC");
 }
 
+namespace {
+
+// Notes whether a failure came from the sink rather than from the reading.
+class SinkWatch final : public TGenkaSink {
+public:
+    explicit SinkWatch(TGenkaSink& target) : target_(target) {}
+    void Rows(const TGenkaSchedule& s, TGenkaRows& rows) override {
+        try {
+            target_.Rows(s, rows);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+    void Closing(const TGenkaSchedule& s, std::span<const std::string> values) override {
+        try {
+            target_.Closing(s, values);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+    bool failed = false;
+
+private:
+    TGenkaSink& target_;
+};
+
+} // namespace
+
 std::int32_t THojinZeiGenka19DataMake::ReadSchedules(TGenkaSink& sink) {
     FStatus = kGenkaNoAsset;
-    FSink = &sink;
+    SinkWatch watch(sink);
+    FSink = &watch;
     bool started = false;
     try {
         AccQuery& q = query();
@@ -584,6 +702,9 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules(TGenkaSink& sink) {
             }
         }
         FSink = nullptr;
+        // The file could not be written: that is no failure of the reading, and is reported as the
+        // writer's own (the caller abandons the file).
+        if (watch.failed) throw;
         const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
         const bool database = dbError != nullptr;
         // Logged (and counted, so that the run fails and the data is checked) besides the message below.
@@ -599,7 +720,9 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules(TGenkaSink& sink) {
 
 std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
     TGenkaXmlWriter writer(doc);
-    if (ReadSchedules(writer) == kGenkaFailed) return FStatus;
+    TGenkaSinkThread beside(writer);
+    if (ReadSchedules(beside) == kGenkaFailed) return FStatus;
+    beside.Finish();
     writer.Finish();
     return FStatus;
 }

@@ -13,11 +13,16 @@
 #include "export/XMLSaveDoc.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <initializer_list>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace morvik {
@@ -134,6 +139,45 @@ private:
     std::string lineText_;
 };
 
+// Hands the parts on to another sink on a thread of its own, so that the database is read while the parts
+// before are written (the engine and the writer on two cores). At most two parts wait at a time. A failure
+// of the other sink is raised by the next call here, as it was raised there; what was queued after it is
+// dropped.
+class TGenkaSinkThread final : public TGenkaSink {
+public:
+    explicit TGenkaSinkThread(TGenkaSink& target);
+    // Stops the thread; parts not written yet are dropped.
+    ~TGenkaSinkThread() override;
+    TGenkaSinkThread(const TGenkaSinkThread&) = delete;
+    TGenkaSinkThread& operator=(const TGenkaSinkThread&) = delete;
+
+    void Rows(const TGenkaSchedule& schedule, TGenkaRows& rows) override;
+    void Closing(const TGenkaSchedule& schedule, std::span<const std::string> values) override;
+    // Waits until every part is written.
+    void Finish();
+
+private:
+    struct Part {
+        const TGenkaSchedule* schedule = nullptr;
+        TGenkaRows rows;
+        bool closing = false;
+        std::vector<std::string> values;
+    };
+    void put(Part part);
+    void run();
+    void raiseFailure();
+
+    TGenkaSink& target_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Part> queue_;
+    std::vector<TGenkaRows> spare_; // written parts' rows, for the next ones
+    bool busy_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 class THojinZeiGenka19DataMake : public TZaimuDataLoad {
 public:
     // `query` is the company database's query (not owned); null gives a failed MakeData.
@@ -145,11 +189,13 @@ public:
     virtual std::string GetLineName(std::int32_t scheduleNo, std::int32_t variant) const;
     // Reads the company values and the six schedules in the company-data transaction (started and
     // committed here when it was not running, committed also after a failure) and writes them under DATA
-    // as they are read. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed; a failure is shown in a message
-    // box, and what was written before it is left to the caller to abandon.
+    // as they are read, on a thread of their own. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed; a
+    // failure of the reading is shown in a message box, and what was written before it is left to the
+    // caller to abandon (SaveAsMade does). A failure of the writing is raised as it came.
     virtual std::int32_t MakeData(TXmlSaveDoc& doc);
     // The reading part of MakeData: the company values and the six schedules, handed to `sink` as they are
-    // read. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed (the failure shown in a message box).
+    // read. Returns kGenkaMade, kGenkaNoAsset or kGenkaFailed (the failure shown in a message box); what
+    // `sink` raises passes on unchanged (after the transaction is committed).
     std::int32_t ReadSchedules(TGenkaSink& sink);
 
     // Each reads its assets into rows (FCompany must be set), handing them to the sink of the reading in
