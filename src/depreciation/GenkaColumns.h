@@ -43,21 +43,39 @@ template <class Col> struct TGenkaColumn {
 // amount right-aligned, with thousands separators, and totalled.
 enum class TGenkaPreviewKind : std::uint8_t { Text, Number, Amount };
 
+// Texts of a row that the file does not carry and the preview shows: the whole ledger text of a name the
+// file cuts to the form's width, and what tells the lump-sum rows apart. The builder keeps them after the
+// row's columns only for the preview.
+enum class TGenkaExtra : std::uint8_t {
+    None,
+    FullKind,     // the account name, when the row holds it cut
+    FullName,     // the asset name, when the row holds it cut
+    Kanri,        // the management number
+    BusinessYear, // the business year in which the asset was put to use
+};
+inline constexpr std::size_t kGenkaExtras = 4;
+
 // A column of the preview: its heading (as the schedule's form words it) and the row columns whose texts it
-// joins (a date's parts, a name's two pieces). Names of the schedule's Col, so a column that goes away or
-// changes its format fails the build here rather than showing nothing.
+// joins (a date's parts, a name's two pieces), or the extra text it shows; `full` is the extra that holds
+// the whole text of a cut cell. Names of the schedule's Col, so a column that goes away or changes its
+// format fails the build here rather than showing nothing.
 template <class Col> struct TGenkaPreviewSpec {
     std::string_view heading;
     TGenkaPreviewKind kind;
     std::array<Col, 4> columns{};
     std::uint8_t count = 0;
+    TGenkaExtra full = TGenkaExtra::None;
+    TGenkaExtra shows = TGenkaExtra::None;
 
     constexpr TGenkaPreviewSpec() = default;
-    constexpr TGenkaPreviewSpec(std::string_view h, TGenkaPreviewKind k, std::initializer_list<Col> cols)
-        : heading(h), kind(k) {
+    constexpr TGenkaPreviewSpec(std::string_view h, TGenkaPreviewKind k, std::initializer_list<Col> cols,
+                                TGenkaExtra fullText = TGenkaExtra::None)
+        : heading(h), kind(k), full(fullText) {
         for (Col c : cols)
             columns[count++] = c;
     }
+    constexpr TGenkaPreviewSpec(std::string_view h, TGenkaExtra extra)
+        : heading(h), kind(TGenkaPreviewKind::Text), shows(extra) {}
 };
 
 namespace genka_detail {
@@ -204,8 +222,8 @@ struct TTeigakuColumns {
     static constexpr std::string_view kTitle = "定額法";
     static constexpr std::string_view kFormName = "別表十六(一)";
     static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 11>{{
-        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
-        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
         {"取得年月日",
          TGenkaPreviewKind::Text,
          {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
@@ -322,8 +340,8 @@ struct TTeirituColumns {
     static constexpr std::string_view kTitle = "定率法";
     static constexpr std::string_view kFormName = "別表十六(二)";
     static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 12>{{
-        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
-        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
         {"取得年月日",
          TGenkaPreviewKind::Text,
          {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
@@ -415,8 +433,8 @@ struct TLeaseColumns {
     static constexpr std::string_view kTitle = "リース期間定額法";
     static constexpr std::string_view kFormName = "別表十六(四)";
     static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 10>{{
-        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
-        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
         {"取得年月日",
          TGenkaPreviewKind::Text,
          {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
@@ -490,8 +508,8 @@ struct TKintouColumns {
     static constexpr std::string_view kTitle = "均等償却";
     static constexpr std::string_view kFormName = "別表十六(六)";
     static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 8>{{
-        {"種類", TGenkaPreviewKind::Text, {Col::Kind}},
-        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}},
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
         {"支出した年月", TGenkaPreviewKind::Text, {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth}},
         {"支出した金額", TGenkaPreviewKind::Amount, {Col::BaseAmount}},
         {"償却期間の月数", TGenkaPreviewKind::Number, {Col::PeriodMonths}},
@@ -546,8 +564,8 @@ struct TShougakuColumns {
     static constexpr std::string_view kTitle = "少額減価償却資産";
     static constexpr std::string_view kFormName = "別表十六(七)";
     static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 5>{{
-        {"種類", TGenkaPreviewKind::Text, {Col::Kind, Col::KindSecondPiece}},
-        {"細目", TGenkaPreviewKind::Text, {Col::AssetName, Col::AssetNameSecondPiece}},
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind, Col::KindSecondPiece}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName, Col::AssetNameSecondPiece}, TGenkaExtra::FullName},
         {"取得年月", TGenkaPreviewKind::Text, {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth}},
         {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
         {"取得価額の合計額", TGenkaPreviewKind::Amount, {Col::NetAcquisitionPrice}},
@@ -591,7 +609,11 @@ struct TIkkatuColumns {
     static constexpr std::string_view kLineName = "IKKATU_MEISAI";
     static constexpr std::string_view kTitle = "一括償却資産";
     static constexpr std::string_view kFormName = "別表十六(八)";
-    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 4>{{
+    // The rows carry amounts only: the business year, the management number and the name tell them apart.
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 7>{{
+        {"事業の用に供した事業年度", TGenkaExtra::BusinessYear},
+        {"管理番号", TGenkaExtra::Kanri},
+        {"細目", TGenkaExtra::FullName},
         {"損金算入対象額", TGenkaPreviewKind::Amount, {Col::BaseAmount}},
         {"当期の月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
         {"損金算入限度額", TGenkaPreviewKind::Amount, {Col::DepreciationLimit}},

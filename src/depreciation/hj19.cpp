@@ -39,6 +39,8 @@ template <class S> std::span<const TGenkaPreviewColumnSpec> previewOf() {
             out[i].Heading = S::kPreview[i].heading;
             out[i].Kind = S::kPreview[i].kind;
             out[i].Count = S::kPreview[i].count;
+            out[i].Full = S::kPreview[i].full;
+            out[i].Shows = S::kPreview[i].shows;
             for (std::size_t k = 0; k < S::kPreview[i].count; ++k)
                 out[i].Positions[k] = static_cast<std::uint8_t>(S::kPreview[i].columns[k]);
         }
@@ -99,7 +101,11 @@ void missingAcquisitionDate(const std::string& assetName) {
 template <class S> class ScheduleTexts {
 public:
     // `rows` must be empty: the fixed texts of the schedule are kept first.
-    explicit ScheduleTexts(TGenkaRows& rows) : rows_(rows) { keepFixed(); }
+    ScheduleTexts(TGenkaRows& rows, bool extras) : rows_(rows), extras_(extras) { keepFixed(); }
+
+    // Whether the rows keep the preview's extra texts.
+    bool extras() const { return extras_; }
+    TGenkaText text(std::string_view s) { return rows_.text(s); }
 
     // Forgets every kept text: the rows were emptied, their pool too.
     void reset() {
@@ -136,21 +142,23 @@ public:
     TGenkaText currRate3(Currency v) {
         return rate(currRates3_, static_cast<std::uint64_t>(v), v, FormatCurrRate3);
     }
-    // FitBytes(name, 16).
-    TGenkaText fitted(const std::string& name) {
+    // FitBytes(name, 16), and (with the extras) the whole name when that cuts it.
+    const std::pair<TGenkaText, TGenkaText>& fitted(const std::string& name) {
         if (auto it = fitted_.find(name); it != fitted_.end()) return it->second;
-        const TGenkaText t = rows_.text(FitBytes(name, 16));
-        remember(fitted_, name, t);
-        return t;
+        const std::pair<TGenkaText, TGenkaText> t{
+            rows_.text(FitBytes(name, 16)),
+            extras_ && platform::toCp932(name).size() > 16 ? rows_.text(name) : 0};
+        return remember(fitted_, name, t);
     }
-    // The first two pieces of SplitBytes(name, 16); the second is empty for a name of one piece.
-    std::pair<TGenkaText, TGenkaText> split(const std::string& name) {
+    // The first two pieces of SplitBytes(name, 16) (the second empty for a name of one piece), and (with
+    // the extras) the whole name when it has more.
+    const std::array<TGenkaText, 3>& split(const std::string& name) {
         if (auto it = split_.find(name); it != split_.end()) return it->second;
         const std::vector<std::string> pieces = SplitBytes(name, 16);
-        const std::pair<TGenkaText, TGenkaText> t{rows_.text(pieces[0]),
-                                                  pieces.size() >= 2 ? rows_.text(pieces[1]) : 0};
-        remember(split_, name, t);
-        return t;
+        const std::array<TGenkaText, 3> t{rows_.text(pieces[0]),
+                                          pieces.size() >= 2 ? rows_.text(pieces[1]) : 0,
+                                          extras_ && pieces.size() > 2 ? rows_.text(name) : 0};
+        return remember(split_, name, t);
     }
     // Era name, era year, month and day of an acquisition date ("gg", "ee", "mm", "dd").
     const std::array<TGenkaText, 4>& date(platform::SerialDate d) {
@@ -187,17 +195,18 @@ private:
         return it->second;
     }
     template <typename Map, typename Value>
-    static void remember(Map& m, const std::string& name, const Value& v) {
+    static const Value& remember(Map& m, const std::string& name, const Value& v) {
         if (m.size() >= kNamesKept) m.clear();
-        m.emplace(name, v);
+        return m.emplace(name, v).first->second;
     }
 
     TGenkaRows& rows_;
     std::array<TGenkaText, N> fixed_{};
     std::array<TGenkaText, kSmall> small_{};
     std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_, currRates3_;
-    std::unordered_map<std::string, TGenkaText> fitted_;
-    std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> split_;
+    std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> fitted_;
+    std::unordered_map<std::string, std::array<TGenkaText, 3>> split_;
+    bool extras_;
     struct DateSlot {
         platform::SerialDate date = 0;
         bool used = false;
@@ -249,10 +258,21 @@ public:
     RowWriter(TGenkaText* row, ScheduleTexts<S>& texts) : row_(row), texts_(texts) {}
 
     void fixed(ColumnOf<S, F::Fixed> c) { row_[c.index] = texts_.fixed(c.index); }
-    void name(ColumnOf<S, F::Name16> c, const std::string& name) { row_[c.index] = texts_.fitted(name); }
+    void name(ColumnOf<S, F::Name16> c, const std::string& name) {
+        const auto& [fitted, whole] = texts_.fitted(name);
+        row_[c.index] = fitted;
+        if (whole) row_[fullPosition(c.index)] = whole;
+    }
     // The first piece in the column given, the second (or nothing) in the one after it.
     void namePieces(NamePieceColumns<S> c, const std::string& name) {
-        std::tie(row_[c.index], row_[c.index + 1]) = texts_.split(name);
+        const std::array<TGenkaText, 3>& pieces = texts_.split(name);
+        row_[c.index] = pieces[0];
+        row_[c.index + 1] = pieces[1];
+        if (pieces[2]) row_[fullPosition(c.index)] = pieces[2];
+    }
+    // An extra text of the preview (kept only when the rows keep them).
+    void extra(TGenkaExtra e, std::string_view text) {
+        if (texts_.extras()) row_[N + static_cast<std::size_t>(e) - 1] = texts_.text(text);
     }
     void date(DateColumns<S> c, platform::SerialDate d) {
         const std::array<TGenkaText, 4>& parts = texts_.date(d);
@@ -274,6 +294,14 @@ public:
     void copy(ColumnOf<S, F::Amount, F::Amount0> c, TGenkaText t) { row_[c.index] = t; }
 
 private:
+    static constexpr std::size_t N = S::kColumns.size();
+    // Where the whole text of the name in column `index` goes: the account's or the asset's.
+    static std::size_t fullPosition(std::size_t index) {
+        const TGenkaExtra e =
+            index == static_cast<std::size_t>(S::Col::Kind) ? TGenkaExtra::FullKind : TGenkaExtra::FullName;
+        return N + static_cast<std::size_t>(e) - 1;
+    }
+
     TGenkaText* row_;
     ScheduleTexts<S>& texts_;
 };
@@ -393,7 +421,8 @@ private:
 // kept texts then start over with the emptied rows), and at the end.
 template <class S> class ScheduleRun {
 public:
-    explicit ScheduleRun(THojinZeiGenka19DataMake& m) : m_(m), texts_((m.FRows.reset(N), m.FRows)) {}
+    explicit ScheduleRun(THojinZeiGenka19DataMake& m)
+        : m_(m), texts_((m.FRows.reset(N), m.FRows), m.FPreviewTexts) {}
     ScheduleRun(const ScheduleRun&) = delete;
     ScheduleRun& operator=(const ScheduleRun&) = delete;
 
@@ -433,57 +462,37 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The schedules
 
+namespace {
+
+// The entry of the schedule that S describes.
+template <class S>
+TGenkaSchedule scheduleEntry(void (THojinZeiGenka19DataMake::*make)(), std::string_view closingName = {},
+                             std::span<const std::string> closingCodes = {}, bool closingIsTotals = false) {
+    return {S::kNo,      S::kTableName, S::kLineName,    S::kTitle, S::kFormName,  codesOf<S>(),
+            closingName, closingCodes,  closingIsTotals, make,      previewOf<S>()};
+}
+
+} // namespace
+
 const std::array<TGenkaSchedule, 6>& GenkaSchedules() {
     using M = THojinZeiGenka19DataMake;
     static const std::array<std::string, 2> leaseOther = {"LEASE_BIKOU_UP", "LEASE_BIKOU_DW"};
-    static const std::array<TGenkaSchedule, 6> schedules = {{
-        {1,
-         TTeigakuColumns::kTableName,
-         TTeigakuColumns::kLineName,
-         TTeigakuColumns::kTitle,
-         TTeigakuColumns::kFormName,
-         codesOf<TTeigakuColumns>(),
-         {},
-         {},
-         &M::MakeTeigaku,
-         previewOf<TTeigakuColumns>()},
-        {2,
-         TTeirituColumns::kTableName,
-         TTeirituColumns::kLineName,
-         TTeirituColumns::kTitle,
-         TTeirituColumns::kFormName,
-         codesOf<TTeirituColumns>(),
-         {},
-         {},
-         &M::MakeTeiritu,
-         previewOf<TTeirituColumns>()},
-        {3, TLeaseColumns::kTableName, TLeaseColumns::kLineName, TLeaseColumns::kTitle,
-         TLeaseColumns::kFormName, codesOf<TLeaseColumns>(), "LEASE_OTHER", leaseOther, &M::MakeLease,
-         previewOf<TLeaseColumns>()},
-        {4,
-         TKintouColumns::kTableName,
-         TKintouColumns::kLineName,
-         TKintouColumns::kTitle,
-         TKintouColumns::kFormName,
-         codesOf<TKintouColumns>(),
-         {},
-         {},
-         &M::MakeKintou,
-         previewOf<TKintouColumns>()},
-        {5,
-         TShougakuColumns::kTableName,
-         TShougakuColumns::kLineName,
-         TShougakuColumns::kTitle,
-         TShougakuColumns::kFormName,
-         codesOf<TShougakuColumns>(),
-         {},
-         {},
-         &M::MakeShougaku,
-         previewOf<TShougakuColumns>()},
-        {6, TIkkatuColumns::kTableName, TIkkatuColumns::kLineName, TIkkatuColumns::kTitle,
-         TIkkatuColumns::kFormName, codesOf<TIkkatuColumns>(), TIkkatuToukiColumns::kLineName,
-         codesOf<TIkkatuToukiColumns>(), &M::MakeIkkatu, previewOf<TIkkatuColumns>()},
-    }};
+    static const std::array<TGenkaSchedule, 6> schedules = [] {
+        const std::array<TGenkaSchedule, 6> entries = {
+            scheduleEntry<TTeigakuColumns>(&M::MakeTeigaku),
+            scheduleEntry<TTeirituColumns>(&M::MakeTeiritu),
+            scheduleEntry<TLeaseColumns>(&M::MakeLease, "LEASE_OTHER", leaseOther),
+            scheduleEntry<TKintouColumns>(&M::MakeKintou),
+            scheduleEntry<TShougakuColumns>(&M::MakeShougaku),
+            scheduleEntry<TIkkatuColumns>(&M::MakeIkkatu, TIkkatuToukiColumns::kLineName,
+                                          codesOf<TIkkatuToukiColumns>(), true),
+        };
+        // Each entry stands at its number's place.
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].No != static_cast<std::int32_t>(i + 1))
+                throw std::logic_error("schedules out of order");
+        return entries;
+    }();
     return schedules;
 }
 
@@ -884,10 +893,18 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
     const AssetColumns c(q);
     const int kisokin = c.need("KISOKIN"), kei = c.need("SYOUKINKEI");
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
+    // What tells the rows apart on the preview; the file carries none of it.
+    const int kanri = FPreviewTexts ? c.need("KANRI") : -1, meisyou = FPreviewTexts ? c.need("MEISYOU") : -1;
+    const int syutodate = FPreviewTexts ? c.need("SYUTODATE") : -1;
 
     Currency total = 0;
     for (; !q.eof(); q.next()) {
         RowWriter<S> row = run.row();
+        if (FPreviewTexts) {
+            row.extra(TGenkaExtra::Kanri, q.asText(kanri));
+            row.extra(TGenkaExtra::FullName, q.asText(meisyou));
+            row.extra(TGenkaExtra::BusinessYear, BusinessYearOnScreen(q.asDate(syutodate), FCompany.KISHU));
+        }
         const Currency base = q.asCurrency(kisokin);
         total += base;
         row.amount(C::BaseAmount, base);

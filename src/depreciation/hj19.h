@@ -39,33 +39,41 @@ inline constexpr std::size_t kIkkatuToukiCols = TIkkatuToukiColumns::kColumns.si
 // A text of a schedule row: its position in the rows' text pool; 0 is the empty text.
 using TGenkaText = std::uint32_t;
 
-// Rows of one schedule, in the order they were made; column k of a row is written under item code k. A large
-// ledger gives hundreds of thousands of rows, so the characters of all texts are kept in one pool and a row
-// holds only their positions.
+// Rows of one schedule, in the order they were made; column k of a row is written under item code k, and
+// the extra texts of the preview (TGenkaExtra) follow the columns. A large ledger gives hundreds of
+// thousands of rows, so the characters of all texts are kept in one pool and a row holds only their
+// positions.
 class TGenkaRows {
 public:
-    explicit TGenkaRows(std::size_t columns = 0) : columns_(columns) {}
+    explicit TGenkaRows(std::size_t columns = 0) : columns_(columns), stride_(columns + kGenkaExtras) {}
     std::size_t columns() const { return columns_; }
     bool empty() const { return cells_.empty(); }
-    std::size_t size() const { return columns_ ? cells_.size() / columns_ : 0; }
+    std::size_t size() const { return cells_.size() / stride_; }
     // A new row of empty texts; valid until the next add.
     TGenkaText* add() {
-        cells_.resize(cells_.size() + columns_, 0);
-        return cells_.data() + cells_.size() - columns_;
+        cells_.resize(cells_.size() + stride_, 0);
+        return cells_.data() + cells_.size() - stride_;
     }
-    const TGenkaText* operator[](std::size_t i) const { return cells_.data() + i * columns_; }
+    const TGenkaText* operator[](std::size_t i) const { return cells_.data() + i * stride_; }
+    // An extra text of row i (empty when the builder kept none).
+    std::string_view extra(std::size_t i, TGenkaExtra e) const {
+        return e == TGenkaExtra::None ? std::string_view() : str((*this)[i][extraPosition(e)]);
+    }
+    std::size_t extraPosition(TGenkaExtra e) const { return columns_ + static_cast<std::size_t>(e) - 1; }
     // Keeps a text for these rows.
     TGenkaText text(std::string_view s) { return s.empty() ? 0 : pool_.add(s); }
     std::string_view str(TGenkaText t) const { return pool_.get(t); }
     // Empties the rows (their texts too) for rows of `columns` columns.
     void reset(std::size_t columns) {
         columns_ = columns;
+        stride_ = columns + kGenkaExtras;
         cells_.clear();
         pool_.clear();
     }
 
 private:
     std::size_t columns_;
+    std::size_t stride_;
     std::vector<TGenkaText> cells_;
     TextPool pool_;
 };
@@ -83,6 +91,8 @@ struct TGenkaPreviewColumnSpec {
     TGenkaPreviewKind Kind = TGenkaPreviewKind::Text;
     std::array<std::uint8_t, 4> Positions{};
     std::uint8_t Count = 0;
+    TGenkaExtra Full = TGenkaExtra::None;  // the whole text of a cut cell
+    TGenkaExtra Shows = TGenkaExtra::None; // an extra text shown instead of row columns
 };
 
 // One of the six schedules, as the reading, the file, the preview and the tests all know it. Entries come
@@ -97,6 +107,9 @@ struct TGenkaSchedule {
     // The element after the last row (LEASE_OTHER, IKKATU_TOUKI; empty when none) and its items.
     std::string_view ClosingName;
     std::span<const std::string> ClosingCodes;
+    // The closing line is the schedule's totals line (the lump-sum's IKKATU_TOUKI), which the preview shows
+    // as its totals.
+    bool ClosingIsTotals = false;
     // Reads the schedule's assets into rows.
     void (THojinZeiGenka19DataMake::*Make)();
     std::span<const TGenkaPreviewColumnSpec> Preview;
@@ -219,6 +232,8 @@ public:
 
     // The selected company's values (read by MakeData).
     TGenkaCompanyValues FCompany;
+    // The rows also keep the preview's extra texts (TGenkaExtra); the file has no use for them.
+    bool FPreviewTexts = false;
     // Where the rows go while ReadSchedules runs.
     TGenkaSink* FSink = nullptr;
 

@@ -825,11 +825,12 @@ TEST(ScheduleTable, OneEntryPerScheduleInFileOrderWithItsFormItsCodesAndItsPrevi
             EXPECT_EQ(code.rfind(std::string(s.LineName) + "_", 0), 0u) << code;
         EXPECT_EQ(s.ClosingName, cases[i].closing);
         EXPECT_EQ(s.ClosingCodes.size(), cases[i].closingCodes);
+        EXPECT_EQ(s.ClosingIsTotals, s.ClosingName == "IKKATU_TOUKI");
         EXPECT_NE(s.Make, nullptr);
         ASSERT_FALSE(s.Preview.empty());
         for (const TGenkaPreviewColumnSpec& c : s.Preview) {
             EXPECT_FALSE(c.Heading.empty());
-            ASSERT_GE(c.Count, 1u);
+            EXPECT_TRUE(c.Count >= 1 || c.Shows != TGenkaExtra::None) << c.Heading;
             for (std::size_t k = 0; k < c.Count; ++k)
                 EXPECT_LT(c.Positions[k], s.Codes.size());
         }

@@ -1,7 +1,9 @@
 #pragma once
-// TPreviewForm: the read-only window of "明細の確認". One tab per schedule (HJK160119 ... HJK160819) with
-// its rows as they will be written, under the schedule's headings, the number of rows and a totals line
-// of the amount columns. It only shows tables the wizard's core has built.
+// TPreviewForm: the read-only window of "明細の確認". One tab per schedule, named by its form of the return
+// with the table code beside (別表十六(一) HJK160119 ...), its rows as they will be written under the
+// schedule's headings, the number of rows and the totals line. The views read the core's preview row by
+// row as they are painted, so a ledger of any size opens at once. Ctrl+Tab / Ctrl+PgDown and
+// Ctrl+Shift+Tab / Ctrl+PgUp move between the tabs; Ctrl+C copies the selected cells as tab-separated text.
 
 #include "depreciation/GenkaPreview.h"
 
@@ -17,7 +19,9 @@ namespace morvik {
 class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* parent = nullptr);
+    explicit TPreviewForm(TGenkaPreview preview, QWidget* parent = nullptr);
+
+    const TGenkaPreview& Preview() const { return preview_; }
 
     QTabWidget* Tabs = nullptr;
     // Per tab: the rows and the totals line.
@@ -25,7 +29,9 @@ public:
     std::vector<QTableView*> TotalViews;
 
 private:
-    std::vector<TGenkaPreviewTable> tables_;
+    void copySelection(std::size_t tab);
+
+    TGenkaPreview preview_;
 };
 
 } // namespace morvik
