@@ -216,7 +216,7 @@ TEST_F(PreviewOnTheDemo, EveryCellAndTotalIsTheKeptFilesAsAPersonReadsIt) {
     int tooltips = 0;
     for (int t = 0; t < 6; ++t) {
         SCOPED_TRACE(tables[t]);
-        EXPECT_EQ(form.Tabs->tabText(t), QString::fromUtf8(forms[t]) + " " + QString::fromLatin1(tables[t]));
+        EXPECT_EQ(form.Tabs->tabText(t), QString::fromUtf8(forms[t]) + "\n" + QString::fromLatin1(tables[t]));
         form.Tabs->setCurrentIndex(t);
         QTableView* rows = form.RowViews[static_cast<std::size_t>(t)];
         QTableView* totals = form.TotalViews[static_cast<std::size_t>(t)];
@@ -359,7 +359,7 @@ TEST_F(PreviewInTheWizard, OpensBehindTheProgressDialogAndWritesNothing) {
         ASSERT_NE(preview, nullptr) << dialog->metaObject()->className();
         EXPECT_EQ(preview->windowTitle(), QStringLiteral("明細の確認"));
         for (int t = 0; t < preview->Tabs->count(); ++t)
-            tabs << preview->Tabs->tabText(t).section(' ', 1, 1);
+            tabs << preview->Tabs->tabText(t).section('\n', 1, 1);
         for (QTableView* v : preview->RowViews)
             shownRows += v->model()->rowCount();
         QPushButton* close = buttonNamed(preview, QStringLiteral("閉じる"));

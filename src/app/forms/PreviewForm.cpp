@@ -147,7 +147,8 @@ TPreviewForm::TPreviewForm(TGenkaPreview preview, QWidget* parent)
 
         RowViews.push_back(rows);
         TotalViews.push_back(totals);
-        Tabs->addTab(page, QStringLiteral("%1 %2").arg(form, code));
+        // The code under the form's name keeps the six tabs within the window's width.
+        Tabs->addTab(page, QStringLiteral("%1\n%2").arg(form, code));
         Tabs->setTabToolTip(static_cast<int>(i), qs(std::string(s.Title)));
     }
 
