@@ -123,21 +123,25 @@ TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress) {
         showMessage(MsgKind::Error, why + "\r", MsgButtons::Ok);
         return TExportOutcome::Failed;
     }
-    // The writer lives for this run only; it is freed on every way out.
+    // The writer lives for this run only; it is freed on every way out. The file is written as the
+    // schedules are read and replaces the target only when the run succeeds: a run that ends otherwise
+    // leaves nothing behind.
     TXmlSaveDoc doc("1.0", "Shift_JIS", "");
     const unsigned long errorsBefore = DbErrorCount();
+    struct DatabaseErrorReported {};
     try {
-        exporter.WriteSystemNode(doc);
-        exporter.WriteBasicNode(doc);
-        exporter.WriteData(doc);
-        // A database error reported while the file was made (and passed over where it occurred) means the
-        // file may hold wrong or missing data: it is not written.
-        if (DbErrorCount() != errorsBefore) {
-            if (progress) progress->setAnimeActive(false);
-            return TExportOutcome::Failed;
-        }
-        doc.SaveToFile(exporter.FExportFile);
+        doc.SaveAsMade(exporter.FExportFile, [&] {
+            exporter.WriteSystemNode(doc);
+            exporter.WriteBasicNode(doc);
+            exporter.WriteData(doc);
+            // A database error reported while the file was made (and passed over where it occurred)
+            // means the file may hold wrong or missing data: it is not kept.
+            if (DbErrorCount() != errorsBefore) throw DatabaseErrorReported{};
+        });
         return TExportOutcome::Written;
+    } catch (const DatabaseErrorReported&) {
+        if (progress) progress->setAnimeActive(false);
+        return TExportOutcome::Failed;
     } catch (const EDataExportError& e) {
         if (progress) progress->setAnimeActive(false);
         const std::string text = std::string(e.what()) + "\r" + e.Detail + "\r";

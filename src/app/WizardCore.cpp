@@ -528,7 +528,7 @@ TFinishResult TLinkWizard::Finish() {
     return r;
 }
 
-bool TLinkWizard::Preview(std::vector<TGenkaPreviewTable>& tables) {
+bool TLinkWizard::Preview(TGenkaPreview& preview) {
     TEnvironment& env = ctx_.env;
     auto progress = ShowProgress(env, "明細の確認", "明細を作成中です…");
     dialogs().setBusyCursor(true);
@@ -540,7 +540,7 @@ bool TLinkWizard::Preview(std::vector<TGenkaPreviewTable>& tables) {
         // The same reading as Finish's, on the progress dialog's worker thread; its messages too.
         progress->runWork([&] {
             try {
-                tables = BuildGenkaPreview(&query);
+                preview = BuildGenkaPreview(&query);
                 built = true;
             } catch (const EDataExportError& e) {
                 progress->setAnimeActive(false);

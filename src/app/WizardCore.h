@@ -133,7 +133,7 @@ public:
     // progress dialog, as tables. Writes no file and changes no status. False when there is nothing to
     // show: the data holds no depreciable asset (the information message of Finish shown) or reading
     // failed (its messages shown).
-    bool Preview(std::vector<TGenkaPreviewTable>& tables);
+    bool Preview(TGenkaPreview& preview);
     // Cancel's question; true (FResultCode 1) when the user answered Yes.
     bool ConfirmCancel();
     // The window's close box (or the window manager's close): FResultCode 1.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 
@@ -38,9 +39,49 @@ template <class Col> struct TGenkaColumn {
     std::string_view fixed = {}; // the text of a Fixed column
 };
 
+// What a column of the preview ("明細の確認") holds: text left-aligned; a count or rate right-aligned; an
+// amount right-aligned, with thousands separators, and totalled.
+enum class TGenkaPreviewKind : std::uint8_t { Text, Number, Amount };
+
+// Texts of a row that the file does not carry and the preview shows: the whole ledger text of a name the
+// file cuts to the form's width, and what tells the lump-sum rows apart. The builder keeps them after the
+// row's columns only for the preview.
+enum class TGenkaExtra : std::uint8_t {
+    None,
+    FullKind,     // the account name, when the row holds it cut
+    FullName,     // the asset name, when the row holds it cut
+    Kanri,        // the management number
+    BusinessYear, // the business year in which the asset was put to use
+};
+inline constexpr std::size_t kGenkaExtras = 4;
+
+// A column of the preview: its heading (as the schedule's form words it) and the row columns whose texts it
+// joins (a date's parts, a name's two pieces), or the extra text it shows; `full` is the extra that holds
+// the whole text of a cut cell. Names of the schedule's Col, so a column that goes away or changes its
+// format fails the build here rather than showing nothing.
+template <class Col> struct TGenkaPreviewSpec {
+    std::string_view heading;
+    TGenkaPreviewKind kind;
+    std::array<Col, 4> columns{};
+    std::uint8_t count = 0;
+    TGenkaExtra full = TGenkaExtra::None;
+    TGenkaExtra shows = TGenkaExtra::None;
+
+    constexpr TGenkaPreviewSpec() = default;
+    constexpr TGenkaPreviewSpec(std::string_view h, TGenkaPreviewKind k, std::initializer_list<Col> cols,
+                                TGenkaExtra fullText = TGenkaExtra::None)
+        : heading(h), kind(k), full(fullText) {
+        for (Col c : cols)
+            columns[count++] = c;
+    }
+    constexpr TGenkaPreviewSpec(std::string_view h, TGenkaExtra extra)
+        : heading(h), kind(TGenkaPreviewKind::Text), shows(extra) {}
+};
+
 namespace genka_detail {
 
 using F = TGenkaFormat;
+using PK = TGenkaPreviewKind;
 
 template <class T, std::size_t... Ns>
 constexpr std::array<T, (Ns + ...)> join(const std::array<T, Ns>&... runs) {
@@ -175,6 +216,30 @@ struct TTeigakuColumns {
         YearDepreciation,
         Blank3600, // up to Blank4700
     };
+    static constexpr std::int32_t kNo = 1; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160119";
+    static constexpr std::string_view kLineName = "TEIGAKU_MEISAI_19";
+    static constexpr std::string_view kTitle = "定額法";
+    static constexpr std::string_view kFormName = "別表十六(一)";
+    static constexpr std::string_view kFormTitle =
+        "旧定額法又は定額法による減価償却資産の償却額の計算に関する明細書";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 11>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
+        {"取得年月日",
+         TGenkaPreviewKind::Text,
+         {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
+        {"事業の用に供した年月",
+         TGenkaPreviewKind::Text,
+         {Col::InServiceEra, Col::InServiceYear, Col::InServiceMonth}},
+        {"耐用年数", TGenkaPreviewKind::Number, {Col::UsefulLife}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"期末帳簿記載金額", TGenkaPreviewKind::Amount, {Col::BookValue}},
+        {"当期償却額", TGenkaPreviewKind::Amount, {Col::BookedDepreciation}},
+        {"旧定額法の償却率", TGenkaPreviewKind::Number, {Col::OldRate}},
+        {"定額法の償却率", TGenkaPreviewKind::Number, {Col::Rate}},
+        {"普通償却限度額", TGenkaPreviewKind::Amount, {Col::YearLimit}},
+    }};
     static constexpr std::string_view kPrefix = "TEIGAKU_MEISAI_19_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -271,6 +336,31 @@ struct TTeirituColumns {
         YearDepreciation,
         Blank4000, // up to Blank5100
     };
+    static constexpr std::int32_t kNo = 2; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160219";
+    static constexpr std::string_view kLineName = "TEIRITU_MEISAI_19";
+    static constexpr std::string_view kTitle = "定率法";
+    static constexpr std::string_view kFormName = "別表十六(二)";
+    static constexpr std::string_view kFormTitle =
+        "旧定率法又は定率法による減価償却資産の償却額の計算に関する明細書";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 12>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
+        {"取得年月日",
+         TGenkaPreviewKind::Text,
+         {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
+        {"事業の用に供した年月",
+         TGenkaPreviewKind::Text,
+         {Col::InServiceEra, Col::InServiceYear, Col::InServiceMonth}},
+        {"耐用年数", TGenkaPreviewKind::Number, {Col::UsefulLife}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"期末帳簿記載金額", TGenkaPreviewKind::Amount, {Col::BookValue}},
+        {"当期償却額", TGenkaPreviewKind::Amount, {Col::BookedDepreciation}},
+        {"旧定率法の償却率", TGenkaPreviewKind::Number, {Col::OldRate}},
+        {"定率法の償却率", TGenkaPreviewKind::Number, {Col::Rate}},
+        {"保証率", TGenkaPreviewKind::Number, {Col::GuaranteeRate}},
+        {"普通償却限度額", TGenkaPreviewKind::Amount, {Col::YearLimit}},
+    }};
     static constexpr std::string_view kPrefix = "TEIRITU_MEISAI_19_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -341,6 +431,29 @@ struct TLeaseColumns {
         OrdinaryDepreciation,
         Blank2710, // up to Blank4300
     };
+    static constexpr std::int32_t kNo = 3; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160419";
+    static constexpr std::string_view kLineName = "LEASE_MEISAI";
+    static constexpr std::string_view kTitle = "リース期間定額法";
+    static constexpr std::string_view kFormName = "別表十六(四)";
+    static constexpr std::string_view kFormTitle =
+        "旧国外リース期間定額法若しくは旧リース期間定額法又はリース期間定額法による償却額の計算に関する明細書";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 10>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
+        {"取得年月日",
+         TGenkaPreviewKind::Text,
+         {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth, Col::AcquiredDay}},
+        {"事業の用に供した年月",
+         TGenkaPreviewKind::Text,
+         {Col::InServiceEra, Col::InServiceYear, Col::InServiceMonth}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"残価保証額", TGenkaPreviewKind::Amount, {Col::GuaranteedResidualValue}},
+        {"差引取得価額", TGenkaPreviewKind::Amount, {Col::PriceLessResidualValue}},
+        {"リース期間", TGenkaPreviewKind::Number, {Col::LeasePeriod}},
+        {"償却月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
+        {"償却限度額", TGenkaPreviewKind::Amount, {Col::OrdinaryDepreciation}},
+    }};
     static constexpr std::string_view kPrefix = "LEASE_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -395,6 +508,22 @@ struct TKintouColumns {
         YearDepreciation,
         Blank0800, // up to Blank1200
     };
+    static constexpr std::int32_t kNo = 4; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160619";
+    static constexpr std::string_view kLineName = "KINTOUSHOUKYAKU_MEISAI";
+    static constexpr std::string_view kTitle = "均等償却";
+    static constexpr std::string_view kFormName = "別表十六(六)";
+    static constexpr std::string_view kFormTitle = "繰延資産の償却額の計算に関する明細書";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 8>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName}, TGenkaExtra::FullName},
+        {"支出した年月", TGenkaPreviewKind::Text, {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth}},
+        {"支出した金額", TGenkaPreviewKind::Amount, {Col::BaseAmount}},
+        {"償却期間の月数", TGenkaPreviewKind::Number, {Col::PeriodMonths}},
+        {"当期の償却月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
+        {"償却限度額", TGenkaPreviewKind::Amount, {Col::DepreciationLimit}},
+        {"当期償却額", TGenkaPreviewKind::Amount, {Col::YearDepreciation}},
+    }};
     static constexpr std::string_view kPrefix = "KINTOUSHOUKYAKU_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -436,6 +565,19 @@ struct TShougakuColumns {
         Blank0600,
         NetAcquisitionPrice,
     };
+    static constexpr std::int32_t kNo = 5; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160719";
+    static constexpr std::string_view kLineName = "SHOUGAKU_MEISAI";
+    static constexpr std::string_view kTitle = "少額減価償却資産";
+    static constexpr std::string_view kFormName = "別表十六(七)";
+    static constexpr std::string_view kFormTitle = "少額減価償却資産の取得価額の損金算入の特例に関する明細書";
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 5>{{
+        {"種類", TGenkaPreviewKind::Text, {Col::Kind, Col::KindSecondPiece}, TGenkaExtra::FullKind},
+        {"細目", TGenkaPreviewKind::Text, {Col::AssetName, Col::AssetNameSecondPiece}, TGenkaExtra::FullName},
+        {"取得年月", TGenkaPreviewKind::Text, {Col::AcquiredEra, Col::AcquiredYear, Col::AcquiredMonth}},
+        {"取得価額", TGenkaPreviewKind::Amount, {Col::AcquisitionPrice}},
+        {"取得価額の合計額", TGenkaPreviewKind::Amount, {Col::NetAcquisitionPrice}},
+    }};
     static constexpr std::string_view kPrefix = "SHOUGAKU_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -470,6 +612,22 @@ struct TIkkatuColumns {
         YearDepreciation,
         Blank0600, // up to Blank1000
     };
+    static constexpr std::int32_t kNo = 6; // its place in the file
+    static constexpr std::string_view kTableName = "HJK160819";
+    static constexpr std::string_view kLineName = "IKKATU_MEISAI";
+    static constexpr std::string_view kTitle = "一括償却資産";
+    static constexpr std::string_view kFormName = "別表十六(八)";
+    static constexpr std::string_view kFormTitle = "一括償却資産の損金算入に関する明細書";
+    // The rows carry amounts only: the business year, the management number and the name tell them apart.
+    static constexpr auto kPreview = std::array<TGenkaPreviewSpec<Col>, 7>{{
+        {"事業の用に供した事業年度", TGenkaExtra::BusinessYear},
+        {"管理番号", TGenkaExtra::Kanri},
+        {"細目", TGenkaExtra::FullName},
+        {"損金算入対象額", TGenkaPreviewKind::Amount, {Col::BaseAmount}},
+        {"当期の月数", TGenkaPreviewKind::Number, {Col::DepreciationMonths}},
+        {"損金算入限度額", TGenkaPreviewKind::Amount, {Col::DepreciationLimit}},
+        {"損金経理額", TGenkaPreviewKind::Amount, {Col::YearDepreciation}},
+    }};
     static constexpr std::string_view kPrefix = "IKKATU_MEISAI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -494,6 +652,7 @@ struct TIkkatuToukiColumns {
         YearDepreciation,
         Blank0600, // up to Blank1000
     };
+    static constexpr std::string_view kLineName = "IKKATU_TOUKI";
     static constexpr std::string_view kPrefix = "IKKATU_TOUKI_";
     static constexpr auto kColumns = [] {
         using namespace genka_detail;
@@ -521,5 +680,15 @@ static_assert(GenkaColumnsInOrder<TKintouColumns>() && TKintouColumns::kColumns.
 static_assert(GenkaColumnsInOrder<TShougakuColumns>() && TShougakuColumns::kColumns.size() == 15);
 static_assert(GenkaColumnsInOrder<TIkkatuColumns>() && TIkkatuColumns::kColumns.size() == 15);
 static_assert(GenkaColumnsInOrder<TIkkatuToukiColumns>() && TIkkatuToukiColumns::kColumns.size() == 9);
+
+// The item codes of a line are its element's name and an underscore before each column's code.
+template <class S> consteval bool GenkaPrefixIsLineName() {
+    return S::kPrefix.size() == S::kLineName.size() + 1 &&
+           S::kPrefix.substr(0, S::kLineName.size()) == S::kLineName && S::kPrefix.back() == '_';
+}
+static_assert(GenkaPrefixIsLineName<TTeigakuColumns>() && GenkaPrefixIsLineName<TTeirituColumns>() &&
+              GenkaPrefixIsLineName<TLeaseColumns>() && GenkaPrefixIsLineName<TKintouColumns>() &&
+              GenkaPrefixIsLineName<TShougakuColumns>() && GenkaPrefixIsLineName<TIkkatuColumns>() &&
+              GenkaPrefixIsLineName<TIkkatuToukiColumns>());
 
 } // namespace morvik

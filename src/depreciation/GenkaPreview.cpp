@@ -1,121 +1,14 @@
 #include "depreciation/GenkaPreview.h"
 
-#include "depreciation/hj19.h"
+#include "depreciation/GenkaRules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
 
 namespace morvik {
 namespace {
-
-enum class Kind { Text, Amount, Number };
-
-struct ColumnSpec {
-    const char* heading;
-    Kind kind;
-    std::vector<std::string_view> suffixes; // item codes after the schedule's prefix
-};
-
-// What a person reads of each schedule, under the headings of the schedule's form.
-const std::vector<ColumnSpec>& teigakuSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0100"}},
-        {"細目", Kind::Text, {"0300"}},
-        {"取得年月日", Kind::Text, {"0410", "0420", "0430", "0440"}},
-        {"事業の用に供した年月", Kind::Text, {"0510", "0520", "0530"}},
-        {"耐用年数", Kind::Number, {"0600"}},
-        {"取得価額", Kind::Amount, {"0700"}},
-        {"期末帳簿記載金額", Kind::Amount, {"1000"}},
-        {"当期償却額", Kind::Amount, {"1400"}},
-        {"旧定額法の償却率", Kind::Number, {"2000"}},
-        {"定額法の償却率", Kind::Number, {"2600"}},
-        {"普通償却限度額", Kind::Amount, {"3000"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& teirituSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0100"}},
-        {"細目", Kind::Text, {"0300"}},
-        {"取得年月日", Kind::Text, {"0410", "0420", "0430", "0440"}},
-        {"事業の用に供した年月", Kind::Text, {"0510", "0520", "0530"}},
-        {"耐用年数", Kind::Number, {"0600"}},
-        {"取得価額", Kind::Amount, {"0700"}},
-        {"期末帳簿記載金額", Kind::Amount, {"1000"}},
-        {"当期償却額", Kind::Amount, {"1400"}},
-        {"旧定率法の償却率", Kind::Number, {"2000"}},
-        {"定率法の償却率", Kind::Number, {"2500"}},
-        {"保証率", Kind::Number, {"2700"}},
-        {"普通償却限度額", Kind::Amount, {"3400"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& leaseSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0100"}},
-        {"細目", Kind::Text, {"0300"}},
-        {"取得年月日", Kind::Text, {"0410", "0420", "0430", "0440"}},
-        {"事業の用に供した年月", Kind::Text, {"0510", "0520", "0530"}},
-        {"取得価額", Kind::Amount, {"1700"}},
-        {"残価保証額", Kind::Amount, {"1800"}},
-        {"差引取得価額", Kind::Amount, {"1900"}},
-        {"リース期間", Kind::Number, {"2420"}},
-        {"償却月数", Kind::Number, {"2500"}},
-        {"償却限度額", Kind::Amount, {"2600"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& kintouSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0110"}},
-        {"細目", Kind::Text, {"0130"}},
-        {"支出した年月", Kind::Text, {"0210", "0220", "0230"}},
-        {"支出した金額", Kind::Amount, {"0300"}},
-        {"償却期間の月数", Kind::Number, {"0400"}},
-        {"当期の償却月数", Kind::Number, {"0500"}},
-        {"償却限度額", Kind::Amount, {"0600"}},
-        {"当期償却額", Kind::Amount, {"0700"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& shougakuSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"種類", Kind::Text, {"0110", "0120"}},
-        {"細目", Kind::Text, {"0310", "0320"}},
-        {"取得年月", Kind::Text, {"0410", "0420", "0430"}},
-        {"取得価額", Kind::Amount, {"0500"}},
-        {"取得価額の合計額", Kind::Amount, {"0700"}},
-    };
-    return spec;
-}
-
-const std::vector<ColumnSpec>& ikkatuSpec() {
-    static const std::vector<ColumnSpec> spec = {
-        {"損金算入対象額", Kind::Amount, {"0200"}},
-        {"当期の月数", Kind::Number, {"0300"}},
-        {"損金算入限度額", Kind::Amount, {"0400"}},
-        {"損金経理額", Kind::Amount, {"0500"}},
-    };
-    return spec;
-}
-
-// Joins the parts of a date (era name, era year, month, day) as the forms print them: "令和03年04月01日".
-std::string joinDate(const std::vector<std::string_view>& parts) {
-    static const char* const units[] = {"", "年", "月", "日"};
-    std::string out;
-    bool any = false;
-    for (std::string_view p : parts)
-        any = any || !p.empty();
-    if (!any) return out;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        out.append(parts[i]).append(i < 4 ? units[i] : "");
-    return out;
-}
 
 std::int64_t amountOf(std::string_view text) {
     if (text.empty()) return 0;
@@ -126,92 +19,136 @@ std::int64_t amountOf(std::string_view text) {
     return v;
 }
 
-template <std::size_t N>
-TGenkaPreviewTable makeTable(const std::string& tableName, const char* title,
-                             const std::vector<ColumnSpec>& spec, const TGenkaCodes<N>& codes,
-                             const TGenkaRows<N>& rows) {
-    TGenkaPreviewTable t;
-    t.TableName = tableName;
-    t.Title = title;
-    // Each column's positions in the row, found by its item codes.
-    std::vector<std::vector<std::size_t>> at;
-    for (const ColumnSpec& c : spec) {
-        TGenkaPreviewColumn col;
-        col.Heading = c.heading;
-        col.Amount = c.kind == Kind::Amount;
-        col.Numeric = c.kind != Kind::Text;
-        std::vector<std::size_t> positions;
-        for (std::string_view suffix : c.suffixes) {
-            std::size_t k = 0;
-            while (k < N && !(codes[k].size() > suffix.size() &&
-                              std::string_view(codes[k]).substr(codes[k].size() - suffix.size()) == suffix &&
-                              codes[k][codes[k].size() - suffix.size() - 1] == '_'))
-                ++k;
-            if (k == N) throw std::logic_error("no item code " + std::string(suffix) + " in " + tableName);
-            col.Codes.push_back(codes[k]);
-            positions.push_back(k);
-        }
-        t.Columns.push_back(std::move(col));
-        at.push_back(std::move(positions));
-    }
-
-    std::vector<std::int64_t> sums(spec.size(), 0);
-    t.Rows.reserve(rows.size());
-    std::vector<std::string_view> parts;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TGenkaRow<N>& row = rows[i];
-        std::vector<std::string> cells;
-        cells.reserve(spec.size());
-        for (std::size_t c = 0; c < spec.size(); ++c) {
-            parts.clear();
-            for (std::size_t k : at[c])
-                parts.push_back(rows.str(row[k]));
-            std::string cell;
-            if (parts.size() >= 3)
-                cell = joinDate(parts);
-            else
-                for (std::string_view p : parts)
-                    cell.append(p);
-            if (spec[c].kind == Kind::Amount) sums[c] += amountOf(cell);
-            cells.push_back(std::move(cell));
-        }
-        t.Rows.push_back(std::move(cells));
-    }
-    for (std::size_t c = 0; c < spec.size(); ++c)
-        t.Totals.push_back(spec[c].kind == Kind::Amount ? std::to_string(sums[c]) : std::string());
-    return t;
+std::string_view suffixOf(std::string_view code) {
+    const std::size_t at = code.rfind('_');
+    return at == std::string_view::npos ? code : code.substr(at + 1);
 }
 
 } // namespace
 
-std::vector<TGenkaPreviewTable> GenkaPreviewTables(const THojinZeiGenka19DataMake& m) {
-    std::vector<TGenkaPreviewTable> tables;
-    tables.push_back(makeTable(m.GetTableName(1), "定額法", teigakuSpec(), m.FTeigakuCodes, m.FTeigakuRows));
-    tables.push_back(makeTable(m.GetTableName(2), "定率法", teirituSpec(), m.FTeirituCodes, m.FTeirituRows));
-    tables.push_back(
-        makeTable(m.GetTableName(3), "リース期間定額法", leaseSpec(), m.FLeaseCodes, m.FLeaseRows));
-    tables.push_back(makeTable(m.GetTableName(4), "均等償却", kintouSpec(), m.FKintouCodes, m.FKintouRows));
-    tables.push_back(
-        makeTable(m.GetTableName(5), "少額減価償却資産", shougakuSpec(), m.FShougakuCodes, m.FShougakuRows));
-    tables.push_back(
-        makeTable(m.GetTableName(6), "一括償却資産", ikkatuSpec(), m.FIkkatuCodes, m.FIkkatuRows));
-    // The lump-sum schedule's totals are the file's own line (IKKATU_TOUKI): its limit is a third of the
-    // base total rounded once, which the sum of each row's rounded third can miss by a yen.
-    TGenkaPreviewTable& ikkatu = tables.back();
-    if (!ikkatu.Rows.empty())
-        for (std::size_t c = 0; c < ikkatu.Columns.size(); ++c) {
-            const std::string& code = ikkatu.Columns[c].Codes.front();
-            const std::string item = code.substr(code.rfind('_'));
-            for (std::size_t k = 0; k < m.FIkkatuToukiCodes.size(); ++k)
-                if (m.FIkkatuToukiCodes[k].ends_with(item)) ikkatu.Totals[c] = m.FIkkatuToukiValues[k];
-        }
-    return tables;
+std::string PreviewAmount(std::string_view written) {
+    if (written.empty()) return "0";
+    const bool negative = written.front() == '-';
+    const std::string_view digits = negative ? written.substr(1) : written;
+    std::string out = negative ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
-std::vector<TGenkaPreviewTable> BuildGenkaPreview(AccQuery* query) {
+TGenkaPreviewTable::TGenkaPreviewTable(const TGenkaSchedule& schedule)
+    : schedule_(&schedule), sums_(schedule.Preview.size(), 0) {}
+
+std::vector<std::string> TGenkaPreviewTable::Codes(std::size_t c) const {
+    std::vector<std::string> codes;
+    const TGenkaPreviewColumnSpec& spec = Column(c);
+    for (std::size_t k = 0; k < spec.Count; ++k)
+        codes.push_back(schedule_->Codes[spec.Positions[k]]);
+    return codes;
+}
+
+void TGenkaPreviewTable::Add(TGenkaRows& rows) {
+    if (rows.empty()) return;
+    for (std::size_t c = 0; c < ColumnCount(); ++c) {
+        const TGenkaPreviewColumnSpec& spec = Column(c);
+        if (spec.Kind != TGenkaPreviewKind::Amount) continue;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            sums_[c] += amountOf(rows.str(rows[i][spec.Positions[0]]));
+    }
+    starts_.push_back(rows_);
+    rows_ += rows.size();
+    parts_.push_back(std::move(rows));
+    rows = TGenkaRows(); // the builder starts its next part afresh
+}
+
+void TGenkaPreviewTable::SetClosing(std::span<const std::string> values) {
+    closing_.assign(values.begin(), values.end());
+}
+
+std::pair<const TGenkaRows*, std::size_t> TGenkaPreviewTable::locate(std::size_t r) const {
+    if (r >= rows_) throw std::out_of_range("no such row of the preview");
+    const std::size_t part =
+        static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) - starts_.begin()) - 1;
+    return {&parts_[part], r - starts_[part]};
+}
+
+std::string TGenkaPreviewTable::Cell(std::size_t r, std::size_t c) const {
+    const auto [rows, i] = locate(r);
+    const TGenkaPreviewColumnSpec& spec = Column(c);
+    if (spec.Shows != TGenkaExtra::None) return std::string(rows->extra(i, spec.Shows));
+    const TGenkaText* row = (*rows)[i];
+    if (spec.Kind == TGenkaPreviewKind::Amount) return PreviewAmount(rows->str(row[spec.Positions[0]]));
+    std::string_view parts[4];
+    for (std::size_t k = 0; k < spec.Count; ++k)
+        parts[k] = rows->str(row[spec.Positions[k]]);
+    if (spec.Count >= 3) return EraDateOnScreen(parts, spec.Count);
+    std::string out;
+    for (std::size_t k = 0; k < spec.Count; ++k)
+        out.append(parts[k]);
+    return out;
+}
+
+std::string TGenkaPreviewTable::FullText(std::size_t r, std::size_t c) const {
+    const TGenkaPreviewColumnSpec& spec = Column(c);
+    if (spec.Full == TGenkaExtra::None) return {};
+    const auto [rows, i] = locate(r);
+    return std::string(rows->extra(i, spec.Full));
+}
+
+std::string TGenkaPreviewTable::Total(std::size_t c) const {
+    const TGenkaPreviewColumnSpec& spec = Column(c);
+    if (schedule_->ClosingIsTotals && !closing_.empty()) {
+        // The file's own totals line: the item of the same number as the column's.
+        if (spec.Count == 0) return {};
+        const std::string_view suffix = suffixOf(schedule_->Codes[spec.Positions[0]]);
+        for (std::size_t k = 0; k < schedule_->ClosingCodes.size(); ++k)
+            if (suffixOf(schedule_->ClosingCodes[k]) == suffix)
+                return spec.Kind == TGenkaPreviewKind::Amount ? PreviewAmount(closing_[k]) : closing_[k];
+        return {};
+    }
+    if (spec.Kind != TGenkaPreviewKind::Amount) return {};
+    return PreviewAmount(std::to_string(sums_[c]));
+}
+
+std::string TGenkaPreviewTable::CopyText(std::size_t r0, std::size_t r1, std::size_t c0,
+                                         std::size_t c1) const {
+    std::string out;
+    for (std::size_t r = r0; r <= r1 && r < rows_; ++r) {
+        for (std::size_t c = c0; c <= c1 && c < ColumnCount(); ++c) {
+            if (c > c0) out += '\t';
+            // A tab or line break of a ledger text would split the cell.
+            std::string cell = Cell(r, c);
+            std::replace_if(
+                cell.begin(), cell.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; },
+                ' ');
+            out += cell;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+TGenkaPreview::TGenkaPreview() {
+    for (const TGenkaSchedule& s : GenkaSchedules())
+        Tables.emplace_back(s);
+}
+
+void TGenkaPreview::Rows(const TGenkaSchedule& schedule, TGenkaRows& rows) {
+    Tables[static_cast<std::size_t>(schedule.No - 1)].Add(rows);
+}
+
+void TGenkaPreview::Closing(const TGenkaSchedule& schedule, std::span<const std::string> values) {
+    Tables[static_cast<std::size_t>(schedule.No - 1)].SetClosing(values);
+}
+
+TGenkaPreview BuildGenkaPreview(AccQuery* query) {
     THojinZeiGenka19DataMake maker(query);
-    RaiseGenkaResult(maker.ReadSchedules());
-    return GenkaPreviewTables(maker);
+    maker.FPreviewTexts = true;
+    TGenkaPreview preview;
+    RaiseGenkaResult(maker.ReadSchedules(preview));
+    return preview;
 }
 
 } // namespace morvik

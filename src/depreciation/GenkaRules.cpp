@@ -129,4 +129,42 @@ TEraDateParts EraDateParts(platform::SerialDate date) {
     return p;
 }
 
+std::string EraDateOnScreen(const std::string_view* parts, std::size_t count) {
+    static const char* const units[] = {"", "年", "月", "日"};
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i)
+        any = any || !parts[i].empty();
+    if (!any) return {};
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        // The era's first year is read 元年, not 01年.
+        if (i == 1 && (parts[i] == "01" || parts[i] == "1"))
+            out += "元";
+        else
+            out.append(parts[i]);
+        out += i < 4 ? units[i] : "";
+    }
+    return out;
+}
+
+std::string BusinessYearOnScreen(platform::SerialDate date, platform::SerialDate yearStart) {
+    if (date == 0 || yearStart == 0) return {};
+    int y = 0, m = 0, d = 0, sy = 0, sm = 0, sd = 0;
+    platform::decodeDate(date, y, m, d);
+    platform::decodeDate(yearStart, sy, sm, sd);
+    const auto startIn = [&](int year) {
+        return platform::encodeDate(year, sm, std::min(sd, platform::daysInMonth(year, sm)));
+    };
+    int startYear = y;
+    if (date < startIn(startYear)) --startYear;
+    const platform::SerialDate from = startIn(startYear);
+    const platform::SerialDate to = startIn(startYear + 1) - 1;
+    const auto onScreen = [](platform::SerialDate day) {
+        const TEraDateParts p = EraDateParts(day);
+        const std::string_view parts[] = {p.gg, p.ee, p.mm, p.dd};
+        return EraDateOnScreen(parts, 4);
+    };
+    return onScreen(from) + "～" + onScreen(to);
+}
+
 } // namespace morvik

@@ -47,4 +47,12 @@ TEraDateParts EraDateParts(platform::SerialDate date);
 // with a year of 0 or less.
 void JapaneseEraOf(platform::SerialDate date, std::string& eraName, int& eraYear);
 
+// A date's parts joined as the forms print them ("令和03年04月01日"; three parts give the year and month),
+// with 元年 for the first year of an era, as a person reads it (the file keeps its two digits). Empty when
+// every part is empty.
+std::string EraDateOnScreen(const std::string_view* parts, std::size_t count);
+// The business year, of a company whose year starts on the day and month of `yearStart`, in which `date`
+// falls: "令和05年04月01日～令和06年03月31日" (元年 likewise). Empty for no date.
+std::string BusinessYearOnScreen(platform::SerialDate date, platform::SerialDate yearStart);
+
 } // namespace morvik

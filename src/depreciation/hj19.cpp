@@ -20,15 +20,33 @@ namespace {
 
 using F = TGenkaFormat;
 
-template <class S> using TRowOf = TGenkaRow<S::kColumns.size()>;
-template <class S> using TRowsOf = TGenkaRows<S::kColumns.size()>;
-
-// The item codes of a schedule from its description.
-template <class S> TGenkaCodes<S::kColumns.size()> makeCodes() {
-    TGenkaCodes<S::kColumns.size()> codes;
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        codes[i] = std::string(S::kPrefix).append(S::kColumns[i].code);
+// The item codes of a schedule, made once from its description.
+template <class S> std::span<const std::string> codesOf() {
+    static const auto codes = [] {
+        std::array<std::string, S::kColumns.size()> c;
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = std::string(S::kPrefix).append(S::kColumns[i].code);
+        return c;
+    }();
     return codes;
+}
+
+// The preview's columns of a schedule: the row positions of the columns each one joins.
+template <class S> std::span<const TGenkaPreviewColumnSpec> previewOf() {
+    static constexpr auto columns = [] {
+        std::array<TGenkaPreviewColumnSpec, S::kPreview.size()> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i].Heading = S::kPreview[i].heading;
+            out[i].Kind = S::kPreview[i].kind;
+            out[i].Count = S::kPreview[i].count;
+            out[i].Full = S::kPreview[i].full;
+            out[i].Shows = S::kPreview[i].shows;
+            for (std::size_t k = 0; k < S::kPreview[i].count; ++k)
+                out[i].Positions[k] = static_cast<std::uint8_t>(S::kPreview[i].columns[k]);
+        }
+        return out;
+    }();
+    return columns;
 }
 
 // The first day of the new depreciation rules (assets acquired from 1 April 2007) and of the 200 % table.
@@ -83,9 +101,23 @@ void missingAcquisitionDate(const std::string& assetName) {
 template <class S> class ScheduleTexts {
 public:
     // `rows` must be empty: the fixed texts of the schedule are kept first.
-    explicit ScheduleTexts(TRowsOf<S>& rows) : rows_(rows) {
-        for (std::size_t i = 0; i < N; ++i)
-            if (S::kColumns[i].format == F::Fixed) fixed_[i] = rows_.text(S::kColumns[i].fixed);
+    ScheduleTexts(TGenkaRows& rows, bool extras) : rows_(rows), extras_(extras) { keepFixed(); }
+
+    // Whether the rows keep the preview's extra texts.
+    bool extras() const { return extras_; }
+    TGenkaText text(std::string_view s) { return rows_.text(s); }
+
+    // Forgets every kept text: the rows were emptied, their pool too.
+    void reset() {
+        small_.fill(0);
+        rates3_.clear();
+        rates5_.clear();
+        currRates3_.clear();
+        fitted_.clear();
+        split_.clear();
+        for (DateSlot& d : dates_)
+            d.used = false;
+        keepFixed();
     }
 
     // The fixed text of a column.
@@ -110,21 +142,23 @@ public:
     TGenkaText currRate3(Currency v) {
         return rate(currRates3_, static_cast<std::uint64_t>(v), v, FormatCurrRate3);
     }
-    // FitBytes(name, 16).
-    TGenkaText fitted(const std::string& name) {
+    // FitBytes(name, 16), and (with the extras) the whole name when that cuts it.
+    const std::pair<TGenkaText, TGenkaText>& fitted(const std::string& name) {
         if (auto it = fitted_.find(name); it != fitted_.end()) return it->second;
-        const TGenkaText t = rows_.text(FitBytes(name, 16));
-        remember(fitted_, name, t);
-        return t;
+        const std::pair<TGenkaText, TGenkaText> t{
+            rows_.text(FitBytes(name, 16)),
+            extras_ && platform::toCp932(name).size() > 16 ? rows_.text(name) : 0};
+        return remember(fitted_, name, t);
     }
-    // The first two pieces of SplitBytes(name, 16); the second is empty for a name of one piece.
-    std::pair<TGenkaText, TGenkaText> split(const std::string& name) {
+    // The first two pieces of SplitBytes(name, 16) (the second empty for a name of one piece), and (with
+    // the extras) the whole name when it has more.
+    const std::array<TGenkaText, 3>& split(const std::string& name) {
         if (auto it = split_.find(name); it != split_.end()) return it->second;
         const std::vector<std::string> pieces = SplitBytes(name, 16);
-        const std::pair<TGenkaText, TGenkaText> t{rows_.text(pieces[0]),
-                                                  pieces.size() >= 2 ? rows_.text(pieces[1]) : 0};
-        remember(split_, name, t);
-        return t;
+        const std::array<TGenkaText, 3> t{rows_.text(pieces[0]),
+                                          pieces.size() >= 2 ? rows_.text(pieces[1]) : 0,
+                                          extras_ && pieces.size() > 2 ? rows_.text(name) : 0};
+        return remember(split_, name, t);
     }
     // Era name, era year, month and day of an acquisition date ("gg", "ee", "mm", "dd").
     const std::array<TGenkaText, 4>& date(platform::SerialDate d) {
@@ -140,6 +174,11 @@ public:
 private:
     static constexpr std::size_t N = S::kColumns.size();
     static constexpr std::int64_t kSmall = 1000;
+
+    void keepFixed() {
+        for (std::size_t i = 0; i < N; ++i)
+            if (S::kColumns[i].format == F::Fixed) fixed_[i] = rows_.text(S::kColumns[i].fixed);
+    }
     // Names are remembered up to a bound: a ledger of distinct names must not grow a second copy of them.
     static constexpr std::size_t kNamesKept = 8192;
 
@@ -156,17 +195,18 @@ private:
         return it->second;
     }
     template <typename Map, typename Value>
-    static void remember(Map& m, const std::string& name, const Value& v) {
+    static const Value& remember(Map& m, const std::string& name, const Value& v) {
         if (m.size() >= kNamesKept) m.clear();
-        m.emplace(name, v);
+        return m.emplace(name, v).first->second;
     }
 
-    TRowsOf<S>& rows_;
+    TGenkaRows& rows_;
     std::array<TGenkaText, N> fixed_{};
     std::array<TGenkaText, kSmall> small_{};
     std::unordered_map<std::uint64_t, TGenkaText> rates3_, rates5_, currRates3_;
-    std::unordered_map<std::string, TGenkaText> fitted_;
-    std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> split_;
+    std::unordered_map<std::string, std::pair<TGenkaText, TGenkaText>> fitted_;
+    std::unordered_map<std::string, std::array<TGenkaText, 3>> split_;
+    bool extras_;
     struct DateSlot {
         platform::SerialDate date = 0;
         bool used = false;
@@ -215,13 +255,24 @@ template <class S> struct NamePieceColumns {
 // The setters return the text written, for a column that shows the same value again.
 template <class S> class RowWriter {
 public:
-    RowWriter(TRowOf<S>& row, ScheduleTexts<S>& texts) : row_(row), texts_(texts) {}
+    RowWriter(TGenkaText* row, ScheduleTexts<S>& texts) : row_(row), texts_(texts) {}
 
     void fixed(ColumnOf<S, F::Fixed> c) { row_[c.index] = texts_.fixed(c.index); }
-    void name(ColumnOf<S, F::Name16> c, const std::string& name) { row_[c.index] = texts_.fitted(name); }
+    void name(ColumnOf<S, F::Name16> c, const std::string& name) {
+        const auto& [fitted, whole] = texts_.fitted(name);
+        row_[c.index] = fitted;
+        if (whole) row_[fullPosition(c.index)] = whole;
+    }
     // The first piece in the column given, the second (or nothing) in the one after it.
     void namePieces(NamePieceColumns<S> c, const std::string& name) {
-        std::tie(row_[c.index], row_[c.index + 1]) = texts_.split(name);
+        const std::array<TGenkaText, 3>& pieces = texts_.split(name);
+        row_[c.index] = pieces[0];
+        row_[c.index + 1] = pieces[1];
+        if (pieces[2]) row_[fullPosition(c.index)] = pieces[2];
+    }
+    // An extra text of the preview (kept only when the rows keep them).
+    void extra(TGenkaExtra e, std::string_view text) {
+        if (texts_.extras()) row_[N + static_cast<std::size_t>(e) - 1] = texts_.text(text);
     }
     void date(DateColumns<S> c, platform::SerialDate d) {
         const std::array<TGenkaText, 4>& parts = texts_.date(d);
@@ -243,7 +294,15 @@ public:
     void copy(ColumnOf<S, F::Amount, F::Amount0> c, TGenkaText t) { row_[c.index] = t; }
 
 private:
-    TRowOf<S>& row_;
+    static constexpr std::size_t N = S::kColumns.size();
+    // Where the whole text of the name in column `index` goes: the account's or the asset's.
+    static std::size_t fullPosition(std::size_t index) {
+        const TGenkaExtra e =
+            index == static_cast<std::size_t>(S::Col::Kind) ? TGenkaExtra::FullKind : TGenkaExtra::FullName;
+        return N + static_cast<std::size_t>(e) - 1;
+    }
+
+    TGenkaText* row_;
     ScheduleTexts<S>& texts_;
 };
 
@@ -358,57 +417,205 @@ private:
     std::array<std::string, kIkkatuToukiCols>& values_;
 };
 
-template <std::size_t N>
-TXmlNode writeSchedule(TXmlSaveDoc& doc, TXmlNode data, const std::string& tableName,
-                       const std::string& lineName, const TGenkaCodes<N>& codes, const TGenkaRows<N>& rows) {
-    TXmlNode table = doc.AddElement(data, tableName);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        TXmlNode r = doc.AddElement(table, lineName, "line", std::to_string(i + 1));
-        const TGenkaRow<N>& row = rows[i];
-        for (std::size_t k = 0; k < N; ++k)
-            doc.AddTextElement(r, codes[k], rows.str(row[k]));
+// The rows of one schedule as they are made: handed to the reading's sink whenever a part is full (the
+// kept texts then start over with the emptied rows), and at the end.
+template <class S> class ScheduleRun {
+public:
+    explicit ScheduleRun(THojinZeiGenka19DataMake& m)
+        : m_(m), texts_((m.FRows.reset(N), m.FRows), m.FPreviewTexts) {}
+    ScheduleRun(const ScheduleRun&) = delete;
+    ScheduleRun& operator=(const ScheduleRun&) = delete;
+
+    // A new row of the schedule.
+    RowWriter<S> row() {
+        if (m_.FSink && m_.FRows.size() >= THojinZeiGenka19DataMake::kRowsPerPart) hand();
+        ++made_;
+        return RowWriter<S>(m_.FRows.add(), texts_);
     }
-    return table;
-}
+    // The last rows handed on; true when the schedule made any.
+    bool finish() {
+        if (m_.FSink && !m_.FRows.empty()) hand();
+        if (made_ == 0) return false;
+        m_.FStatus = kGenkaMade;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t N = S::kColumns.size();
+    static const TGenkaSchedule& schedule() {
+        static const TGenkaSchedule& s = *GenkaSchedule(S::kNo);
+        return s;
+    }
+    void hand() {
+        m_.FSink->Rows(schedule(), m_.FRows);
+        m_.FRows.reset(N);
+        texts_.reset();
+    }
+
+    THojinZeiGenka19DataMake& m_;
+    ScheduleTexts<S> texts_;
+    std::size_t made_ = 0;
+};
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Item codes
+// The schedules
 
-const TGenkaCodes<kTeigakuCols>& TeigakuCodes() {
-    static const TGenkaCodes<kTeigakuCols> codes = makeCodes<TTeigakuColumns>();
-    return codes;
+namespace {
+
+// The entry of the schedule that S describes.
+template <class S>
+TGenkaSchedule scheduleEntry(void (THojinZeiGenka19DataMake::*make)(), std::string_view closingName = {},
+                             std::span<const std::string> closingCodes = {}, bool closingIsTotals = false) {
+    return {S::kNo,       S::kTableName, S::kLineName, S::kTitle,       S::kFormName, S::kFormTitle,
+            codesOf<S>(), closingName,   closingCodes, closingIsTotals, make,         previewOf<S>()};
 }
 
-const TGenkaCodes<kTeirituCols>& TeirituCodes() {
-    static const TGenkaCodes<kTeirituCols> codes = makeCodes<TTeirituColumns>();
-    return codes;
+} // namespace
+
+const std::array<TGenkaSchedule, 6>& GenkaSchedules() {
+    using M = THojinZeiGenka19DataMake;
+    static const std::array<std::string, 2> leaseOther = {"LEASE_BIKOU_UP", "LEASE_BIKOU_DW"};
+    static const std::array<TGenkaSchedule, 6> schedules = [] {
+        const std::array<TGenkaSchedule, 6> entries = {
+            scheduleEntry<TTeigakuColumns>(&M::MakeTeigaku),
+            scheduleEntry<TTeirituColumns>(&M::MakeTeiritu),
+            scheduleEntry<TLeaseColumns>(&M::MakeLease, "LEASE_OTHER", leaseOther),
+            scheduleEntry<TKintouColumns>(&M::MakeKintou),
+            scheduleEntry<TShougakuColumns>(&M::MakeShougaku),
+            scheduleEntry<TIkkatuColumns>(&M::MakeIkkatu, TIkkatuToukiColumns::kLineName,
+                                          codesOf<TIkkatuToukiColumns>(), true),
+        };
+        // Each entry stands at its number's place.
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].No != static_cast<std::int32_t>(i + 1))
+                throw std::logic_error("schedules out of order");
+        return entries;
+    }();
+    return schedules;
 }
 
-const TGenkaCodes<kLeaseCols>& LeaseCodes() {
-    static const TGenkaCodes<kLeaseCols> codes = makeCodes<TLeaseColumns>();
-    return codes;
+const TGenkaSchedule* GenkaSchedule(std::int32_t scheduleNo) {
+    if (scheduleNo < 1 || scheduleNo > 6) return nullptr;
+    return &GenkaSchedules()[static_cast<std::size_t>(scheduleNo - 1)];
 }
 
-const TGenkaCodes<kKintouCols>& KintouCodes() {
-    static const TGenkaCodes<kKintouCols> codes = makeCodes<TKintouColumns>();
-    return codes;
+// ---------------------------------------------------------------------------------------------------------
+// Writing under DATA
+
+void TGenkaXmlWriter::Rows(const TGenkaSchedule& s, TGenkaRows& rows) {
+    if (!data_) data_ = doc_.AddElement(TXmlNode(), "DATA");
+    if (tableNo_ != s.No) {
+        table_ = doc_.AddElement(data_, s.TableName);
+        tableNo_ = s.No;
+        line_ = 0;
+    }
+    const std::size_t n = rows.columns();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        lineText_ = std::to_string(++line_);
+        TXmlNode r = doc_.AddElement(table_, s.LineName, "line", lineText_);
+        const TGenkaText* row = rows[i];
+        for (std::size_t k = 0; k < n; ++k)
+            doc_.AddTextElement(r, s.Codes[k], rows.str(row[k]));
+    }
 }
 
-const TGenkaCodes<kShougakuCols>& ShougakuCodes() {
-    static const TGenkaCodes<kShougakuCols> codes = makeCodes<TShougakuColumns>();
-    return codes;
+void TGenkaXmlWriter::Closing(const TGenkaSchedule& s, std::span<const std::string> values) {
+    TXmlNode closing = doc_.AddElement(table_, s.ClosingName);
+    for (std::size_t k = 0; k < s.ClosingCodes.size(); ++k)
+        doc_.AddTextElement(closing, s.ClosingCodes[k], values[k]);
 }
 
-const TGenkaCodes<kIkkatuCols>& IkkatuCodes() {
-    static const TGenkaCodes<kIkkatuCols> codes = makeCodes<TIkkatuColumns>();
-    return codes;
+void TGenkaXmlWriter::Finish() {
+    if (!data_) data_ = doc_.AddElement(TXmlNode(), "DATA");
 }
 
-const TGenkaCodes<kIkkatuToukiCols>& IkkatuToukiCodes() {
-    static const TGenkaCodes<kIkkatuToukiCols> codes = makeCodes<TIkkatuToukiColumns>();
-    return codes;
+// ---------------------------------------------------------------------------------------------------------
+// Writing beside the reading
+
+TGenkaSinkThread::TGenkaSinkThread(TGenkaSink& target) : target_(target), thread_([this] { run(); }) {}
+
+TGenkaSinkThread::~TGenkaSinkThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TGenkaSinkThread::raiseFailure() {
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void TGenkaSinkThread::put(Part part) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || queue_.size() < 2; });
+    raiseFailure();
+    queue_.push_back(std::move(part));
+    changed_.notify_all();
+}
+
+void TGenkaSinkThread::Rows(const TGenkaSchedule& schedule, TGenkaRows& rows) {
+    Part part;
+    part.schedule = &schedule;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        raiseFailure();
+        if (!spare_.empty()) {
+            part.rows = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    // The reader goes on with the rows of a part written before (emptied by its next reset).
+    std::swap(part.rows, rows);
+    put(std::move(part));
+}
+
+void TGenkaSinkThread::Closing(const TGenkaSchedule& schedule, std::span<const std::string> values) {
+    Part part;
+    part.schedule = &schedule;
+    part.closing = true;
+    part.values.assign(values.begin(), values.end());
+    put(std::move(part));
+}
+
+void TGenkaSinkThread::Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || (queue_.empty() && !busy_); });
+    raiseFailure();
+}
+
+void TGenkaSinkThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        Part part = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            if (part.closing)
+                target_.Closing(*part.schedule, part.values);
+            else
+                target_.Rows(*part.schedule, part.rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        busy_ = false;
+        if (failure) {
+            failure_ = failure;
+            queue_.clear();
+        } else if (!part.closing) {
+            spare_.push_back(std::move(part.rows));
+        }
+        changed_.notify_all();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -417,47 +624,15 @@ const TGenkaCodes<kIkkatuToukiCols>& IkkatuToukiCodes() {
 THojinZeiGenka19DataMake::THojinZeiGenka19DataMake(AccQuery* query) : FQuery(query) {}
 
 std::string THojinZeiGenka19DataMake::GetTableName(std::int32_t scheduleNo) const {
-    switch (scheduleNo) {
-    case 1:
-        return "HJK160119";
-    case 2:
-        return "HJK160219";
-    case 3:
-        return "HJK160419";
-    case 4:
-        return "HJK160619";
-    case 5:
-        return "HJK160719";
-    case 6:
-        return "HJK160819";
-    default:
-        return {};
-    }
+    const TGenkaSchedule* s = GenkaSchedule(scheduleNo);
+    return s ? std::string(s->TableName) : std::string();
 }
 
 std::string THojinZeiGenka19DataMake::GetLineName(std::int32_t scheduleNo, std::int32_t variant) const {
-    if (variant == 0) {
-        switch (scheduleNo) {
-        case 1:
-            return "TEIGAKU_MEISAI_19";
-        case 2:
-            return "TEIRITU_MEISAI_19";
-        case 3:
-            return "LEASE_MEISAI";
-        case 4:
-            return "KINTOUSHOUKYAKU_MEISAI";
-        case 5:
-            return "SHOUGAKU_MEISAI";
-        case 6:
-            return "IKKATU_MEISAI";
-        default:
-            return {};
-        }
-    }
-    if (variant == 1) {
-        if (scheduleNo == 3) return "LEASE_OTHER";
-        if (scheduleNo == 6) return "IKKATU_TOUKI";
-    }
+    const TGenkaSchedule* s = GenkaSchedule(scheduleNo);
+    if (!s) return {};
+    if (variant == 0) return std::string(s->LineName);
+    if (variant == 1) return std::string(s->ClosingName);
     return {};
 }
 
@@ -477,8 +652,40 @@ void THojinZeiGenka19DataMake::openAssets(std::initializer_list<std::string_view
     q.addSql("ORDER BY KS.KANRI,KS.REC");
 }
 
-std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
+namespace {
+
+// Notes whether a failure came from the sink rather than from the reading.
+class SinkWatch final : public TGenkaSink {
+public:
+    explicit SinkWatch(TGenkaSink& target) : target_(target) {}
+    void Rows(const TGenkaSchedule& s, TGenkaRows& rows) override {
+        try {
+            target_.Rows(s, rows);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+    void Closing(const TGenkaSchedule& s, std::span<const std::string> values) override {
+        try {
+            target_.Closing(s, values);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+    bool failed = false;
+
+private:
+    TGenkaSink& target_;
+};
+
+} // namespace
+
+std::int32_t THojinZeiGenka19DataMake::ReadSchedules(TGenkaSink& sink) {
     FStatus = kGenkaNoAsset;
+    SinkWatch watch(sink);
+    FSink = &watch;
     bool started = false;
     try {
         AccQuery& q = query();
@@ -487,12 +694,9 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
             started = true;
         }
         FCompany = LoadGenkaCompanyValues(q);
-        MakeTeigaku();
-        MakeTeiritu();
-        MakeKintou();
-        MakeShougaku();
-        MakeIkkatu();
-        MakeLease();
+        // In the order of the file, so that each schedule can be written as it is read.
+        for (const TGenkaSchedule& s : GenkaSchedules())
+            (this->*s.Make)();
         if (started) {
             q.commit();
             started = false;
@@ -506,6 +710,10 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
             } catch (...) {
             }
         }
+        FSink = nullptr;
+        // The file could not be written: that is no failure of the reading, and is reported as the
+        // writer's own (the caller abandons the file).
+        if (watch.failed) throw;
         const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
         const bool database = dbError != nullptr;
         // Logged (and counted, so that the run fails and the data is checked) besides the message below.
@@ -515,46 +723,16 @@ std::int32_t THojinZeiGenka19DataMake::ReadSchedules() {
                           MsgButtons::Ok);
         FStatus = kGenkaFailed;
     }
+    FSink = nullptr;
     return FStatus;
 }
 
 std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
-    if (ReadSchedules() == kGenkaFailed) return FStatus;
-
-    // Each schedule's rows are let go once written: the document holds them from then on.
-    TXmlNode data = doc.AddElement(TXmlNode(), "DATA");
-    if (!FTeigakuRows.empty()) {
-        writeSchedule(doc, data, GetTableName(1), GetLineName(1, 0), FTeigakuCodes, FTeigakuRows);
-        FTeigakuRows.clear();
-    }
-    if (!FTeirituRows.empty()) {
-        writeSchedule(doc, data, GetTableName(2), GetLineName(2, 0), FTeirituCodes, FTeirituRows);
-        FTeirituRows.clear();
-    }
-    if (!FLeaseRows.empty()) {
-        TXmlNode table =
-            writeSchedule(doc, data, GetTableName(3), GetLineName(3, 0), FLeaseCodes, FLeaseRows);
-        FLeaseRows.clear();
-        TXmlNode other = doc.AddElement(table, GetLineName(3, 1));
-        doc.AddTextElement(other, "LEASE_BIKOU_UP", "");
-        doc.AddTextElement(other, "LEASE_BIKOU_DW", "");
-    }
-    if (!FKintouRows.empty()) {
-        writeSchedule(doc, data, GetTableName(4), GetLineName(4, 0), FKintouCodes, FKintouRows);
-        FKintouRows.clear();
-    }
-    if (!FShougakuRows.empty()) {
-        writeSchedule(doc, data, GetTableName(5), GetLineName(5, 0), FShougakuCodes, FShougakuRows);
-        FShougakuRows.clear();
-    }
-    if (!FIkkatuRows.empty()) {
-        TXmlNode table =
-            writeSchedule(doc, data, GetTableName(6), GetLineName(6, 0), FIkkatuCodes, FIkkatuRows);
-        FIkkatuRows.clear();
-        TXmlNode touki = doc.AddElement(table, GetLineName(6, 1));
-        for (std::size_t k = 0; k < kIkkatuToukiCols; ++k)
-            doc.AddTextElement(touki, FIkkatuToukiCodes[k], FIkkatuToukiValues[k]);
-    }
+    TGenkaXmlWriter writer(doc);
+    TGenkaSinkThread beside(writer);
+    if (ReadSchedules(beside) == kGenkaFailed) return FStatus;
+    beside.Finish();
+    writer.Finish();
     return FStatus;
 }
 
@@ -562,9 +740,7 @@ std::int32_t THojinZeiGenka19DataMake::MakeData(TXmlSaveDoc& doc) {
 void THojinZeiGenka19DataMake::MakeTeigaku() {
     using S = TTeigakuColumns;
     using C = S::Col;
-    FTeigakuCodes = TeigakuCodes();
-    FTeigakuRows.clear();
-    ScheduleTexts<S> T(FTeigakuRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=1"});
     AccQuery& q = query();
     q.open();
@@ -575,7 +751,7 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
     const bool yearUnderNewRules = FCompany.KISHU >= newRulesDay() && FCompany.KIMATU >= newRulesDay();
 
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FTeigakuRows.add(), T);
+        RowWriter<S> row = run.row();
         const OpeningValues v = fillOpening(row, q, f, processed);
         TGenkaText total = 0;
         if (v.acquired < newRulesDay()) {
@@ -597,16 +773,14 @@ void THojinZeiGenka19DataMake::MakeTeigaku() {
         fillClosing(row, total);
     }
     q.close();
-    if (!FTeigakuRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Declining-balance method (GSHOUHOU 2).
 void THojinZeiGenka19DataMake::MakeTeiritu() {
     using S = TTeirituColumns;
     using C = S::Col;
-    FTeirituCodes = TeirituCodes();
-    FTeirituRows.clear();
-    ScheduleTexts<S> T(FTeirituRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=2"});
     AccQuery& q = query();
     q.open();
@@ -626,7 +800,7 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
     for (; !q.eof(); q.next()) {
         const std::int64_t flag250 = teiritu250 >= 0 ? q.asInteger(teiritu250) : 0;
         const std::int64_t flag200 = teiritu200 >= 0 ? q.asInteger(teiritu200) : 0;
-        RowWriter<S> row(FTeirituRows.add(), T);
+        RowWriter<S> row = run.row();
         const OpeningValues v = fillOpening(row, q, f, processed);
         row.integer(C::Teiritu250Flag, flag250); // "0" when the column does not exist
         const Currency base = q.asCurrency(f.kisokin);
@@ -668,16 +842,14 @@ void THojinZeiGenka19DataMake::MakeTeiritu() {
         fillClosing(row, total);
     }
     q.close();
-    if (!FTeirituRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Equal-instalment amortisation (GSHOUHOU 3).
 void THojinZeiGenka19DataMake::MakeKintou() {
     using S = TKintouColumns;
     using C = S::Col;
-    FKintouCodes = KintouCodes();
-    FKintouRows.clear();
-    ScheduleTexts<S> T(FKintouRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=3"});
     AccQuery& q = query();
     q.open();
@@ -689,7 +861,7 @@ void THojinZeiGenka19DataMake::MakeKintou() {
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
 
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FKintouRows.add(), T);
+        RowWriter<S> row = run.row();
         row.fixed(C::Zokusei);
         row.name(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
@@ -703,17 +875,16 @@ void THojinZeiGenka19DataMake::MakeKintou() {
         row.copy(C::YearDepreciation, row.amount(C::DepreciationLimit, q.asCurrency(kei)));
     }
     q.close();
-    if (!FKintouRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Lump-sum depreciable assets (GSHOUHOU 4) and their totals line.
 void THojinZeiGenka19DataMake::MakeIkkatu() {
     using S = TIkkatuColumns;
     using C = S::Col;
-    FIkkatuCodes = IkkatuCodes();
-    FIkkatuRows.clear();
-    ScheduleTexts<S> T(FIkkatuRows);
-    FIkkatuToukiCodes = IkkatuToukiCodes();
+    ScheduleRun<S> run(*this);
+    const std::span<const std::string> toukiCodes = GenkaSchedule(6)->ClosingCodes;
+    std::copy(toukiCodes.begin(), toukiCodes.end(), FIkkatuToukiCodes.begin());
     openAssets({"WHERE KS.GSHOUHOU=4"});
     AccQuery& q = query();
     q.open();
@@ -722,10 +893,18 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
     const AssetColumns c(q);
     const int kisokin = c.need("KISOKIN"), kei = c.need("SYOUKINKEI");
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND");
+    // What tells the rows apart on the preview; the file carries none of it.
+    const int kanri = FPreviewTexts ? c.need("KANRI") : -1, meisyou = FPreviewTexts ? c.need("MEISYOU") : -1;
+    const int syutodate = FPreviewTexts ? c.need("SYUTODATE") : -1;
 
     Currency total = 0;
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FIkkatuRows.add(), T);
+        RowWriter<S> row = run.row();
+        if (FPreviewTexts) {
+            row.extra(TGenkaExtra::Kanri, q.asText(kanri));
+            row.extra(TGenkaExtra::FullName, q.asText(meisyou));
+            row.extra(TGenkaExtra::BusinessYear, BusinessYearOnScreen(q.asDate(syutodate), FCompany.KISHU));
+        }
         const Currency base = q.asCurrency(kisokin);
         total += base;
         row.amount(C::BaseAmount, base);
@@ -733,7 +912,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
         row.copy(C::YearDepreciation, row.amount(C::DepreciationLimit, q.asCurrency(kei)));
     }
     q.close();
-    if (!FIkkatuRows.empty()) {
+    if (run.finish()) {
         using TK = TIkkatuToukiColumns::Col;
         FIkkatuToukiValues = {};
         ToukiWriter touki(FIkkatuToukiValues);
@@ -742,7 +921,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
         touki.copy(
             TK::YearDepreciation,
             touki.amount(TK::DepreciationLimit, RoundCurr(FCompany.SDAI_HASUU1, MulCurr(total, kOneThird))));
-        FStatus = kGenkaMade;
+        if (FSink) FSink->Closing(*GenkaSchedule(6), FIkkatuToukiValues);
     }
 }
 
@@ -750,9 +929,7 @@ void THojinZeiGenka19DataMake::MakeIkkatu() {
 void THojinZeiGenka19DataMake::MakeShougaku() {
     using S = TShougakuColumns;
     using C = S::Col;
-    FShougakuCodes = ShougakuCodes();
-    FShougakuRows.clear();
-    ScheduleTexts<S> T(FShougakuRows);
+    ScheduleRun<S> run(*this);
     AccQuery& q = query();
     q.close();
     q.clearSql();
@@ -772,7 +949,7 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 
     // A name of more than two pieces keeps its first two rather than losing the whole name.
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FShougakuRows.add(), T);
+        RowWriter<S> row = run.row();
         row.namePieces(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
         row.namePieces(C::AssetName, assetName);
@@ -782,16 +959,14 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
         row.copy(C::NetAcquisitionPrice, row.amount(C::AcquisitionPrice, q.asCurrency(syutokin)));
     }
     q.close();
-    if (!FShougakuRows.empty()) FStatus = kGenkaMade;
+    run.finish();
 }
 
 // Lease assets (GSHOUHOU 6).
 void THojinZeiGenka19DataMake::MakeLease() {
     using S = TLeaseColumns;
     using C = S::Col;
-    FLeaseCodes = LeaseCodes();
-    FLeaseRows.clear();
-    ScheduleTexts<S> T(FLeaseRows);
+    ScheduleRun<S> run(*this);
     openAssets({"WHERE KS.GSHOUHOU=6"});
     AccQuery& q = query();
     q.open();
@@ -803,7 +978,7 @@ void THojinZeiGenka19DataMake::MakeLease() {
     const int kstr = c.need("SYOUKIKANSTR"), kend = c.need("SYOUKIKANEND"), futu = c.need("FUTUSYOUKIN");
 
     for (; !q.eof(); q.next()) {
-        RowWriter<S> row(FLeaseRows.add(), T);
+        RowWriter<S> row = run.row();
         row.fixed(C::Zokusei);
         row.name(C::Kind, q.asText(kname));
         const std::string assetName = q.asText(meisyou);
@@ -822,7 +997,9 @@ void THojinZeiGenka19DataMake::MakeLease() {
         row.amount(C::OrdinaryDepreciation, q.asCurrency(futu));
     }
     q.close();
-    if (!FLeaseRows.empty()) FStatus = kGenkaMade;
+    // The lease table ends with its notes, which the ledger does not hold.
+    static const std::array<std::string, 2> notes{};
+    if (run.finish() && FSink) FSink->Closing(*GenkaSchedule(3), notes);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -166,6 +166,21 @@ struct XmlDocData {
     std::vector<std::uint32_t> parents;
     bool inOrder = true;
 
+    // While SaveAsMade runs: the file being written, the elements still open (from the document element
+    // down) and the elements made so far. Nothing else of the document is kept.
+    struct Open {
+        std::uint32_t node;
+        std::uint32_t name;
+        bool tagOpen; // "<name ..." written without its ">"
+    };
+    struct Stream {
+        XmlSink* sink = nullptr;
+        std::string buf;
+        std::vector<Open> open;
+        std::uint32_t count = 0;
+    };
+    std::unique_ptr<Stream> stream;
+
     // Leaves the ordered form: the parents follow from the depths of the elements made so far.
     void keepParents() {
         inOrder = false;
@@ -441,11 +456,81 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
 }
 
 TXmlNode TXmlSaveDoc::DocumentElement() const {
+    if (data_->stream) return data_->stream->count ? TXmlNode(1) : TXmlNode();
     return data_->nodes.size() ? TXmlNode(1) : TXmlNode();
+}
+
+std::uint32_t TXmlSaveDoc::appendStreamed(TXmlNode parent, std::string_view name, std::string_view text,
+                                          std::string_view attrName, std::string_view attrValue) {
+    detail::XmlDocData& d = *data_;
+    detail::XmlDocData::Stream& st = *d.stream;
+    if (st.count == 0) throw std::logic_error("XML の文書要素がまだ作られていません。");
+    const std::uint32_t p = parent.index_ == 0 ? 1 : parent.index_;
+    // The parent must still be open: the element made last or one of its ancestors.
+    std::size_t depth = st.open.size();
+    while (depth > 0 && st.open[depth - 1].node != p)
+        --depth;
+    if (depth == 0) {
+        if (p > st.count) throw std::invalid_argument("この文書の要素ではありません。");
+        throw std::logic_error("書き終えた要素には、書きながら保存する文書の要素を加えられません。");
+    }
+    if (st.count >= 0x7FFFFFFFu) throw std::length_error("XML 文書が大きすぎます。");
+
+    // Everything is checked before anything is written.
+    const std::uint32_t nameId = d.intern(name, "要素");
+    checkText(text);
+    std::uint32_t attrNameId = 0;
+    if (!attrName.empty()) {
+        attrNameId = d.intern(attrName, "属性");
+        checkText(attrValue);
+    }
+
+    std::string& buf = st.buf;
+    while (st.open.size() > depth)
+        closeStreamed();
+    if (st.open.back().tagOpen) {
+        buf += '>';
+        st.open.back().tagOpen = false;
+    }
+    buf += '<';
+    buf += d.names[nameId];
+    if (!attrName.empty()) {
+        buf += ' ';
+        buf += d.names[attrNameId];
+        buf += "=\"";
+        appendValue(buf, attrValue, true);
+        buf += '"';
+    }
+    if (!text.empty()) {
+        buf += '>';
+        appendValue(buf, text, false);
+    }
+    const std::uint32_t index = ++st.count;
+    st.open.push_back({index, nameId, text.empty()});
+    if (buf.size() >= (1u << 20)) {
+        st.sink->put(buf);
+        buf.clear();
+    }
+    return index;
+}
+
+void TXmlSaveDoc::closeStreamed() {
+    detail::XmlDocData& d = *data_;
+    detail::XmlDocData::Stream& st = *d.stream;
+    const detail::XmlDocData::Open& o = st.open.back();
+    if (o.tagOpen) {
+        st.buf += "/>";
+    } else {
+        st.buf += "</";
+        st.buf += d.names[o.name];
+        st.buf += '>';
+    }
+    st.open.pop_back();
 }
 
 std::uint32_t TXmlSaveDoc::append(TXmlNode parent, std::string_view name, std::string_view text,
                                   std::string_view attrName, std::string_view attrValue) {
+    if (data_->stream) return appendStreamed(parent, name, text, attrName, attrValue);
     detail::XmlDocData& d = *data_;
     std::uint32_t p = parent.index_;
     if (p == 0) {
@@ -491,6 +576,21 @@ TXmlNode TXmlSaveDoc::CreateRootElement(std::string_view name, std::string_view 
     std::uint32_t nameId = d.intern(name, "要素");
     std::uint32_t xmlnsId = namespaceURI.empty() ? 0 : d.intern("xmlns", "属性");
     checkText(namespaceURI);
+    if (d.stream) {
+        detail::XmlDocData::Stream& st = *d.stream;
+        // What is written cannot be taken back.
+        if (st.count != 0) throw std::logic_error("書きながら保存する文書の文書要素は一度しか作れません。");
+        st.buf += '<';
+        st.buf += d.names[nameId];
+        if (!namespaceURI.empty()) {
+            st.buf += " xmlns=\"";
+            appendValue(st.buf, namespaceURI, true);
+            st.buf += '"';
+        }
+        st.open.push_back({1, nameId, true});
+        st.count = 1;
+        return TXmlNode(1);
+    }
     d.nodes.clear();
     d.attrs.clear();
     d.texts.clear();
@@ -546,9 +646,7 @@ void TXmlSaveDoc::serialise(XmlSink& sink) const {
 
     std::string buf;
     buf.reserve((1u << 20) + 4096);
-    buf += "<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\"";
-    if (!standalone_.empty()) buf += " standalone=\"" + standalone_ + "\"";
-    buf += "?>\n";
+    buf += declaration();
 
     struct Open {
         std::uint32_t node;
@@ -608,6 +706,13 @@ void TXmlSaveDoc::serialise(XmlSink& sink) const {
     sink.put(buf);
 }
 
+std::string TXmlSaveDoc::declaration() const {
+    std::string out = "<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\"";
+    if (!standalone_.empty()) out += " standalone=\"" + standalone_ + "\"";
+    out += "?>\n";
+    return out;
+}
+
 std::string TXmlSaveDoc::SaveToBytes() {
     std::string out;
     StringSink sink(cp932_, out);
@@ -615,14 +720,14 @@ std::string TXmlSaveDoc::SaveToBytes() {
     return out;
 }
 
-void TXmlSaveDoc::SaveToFile(const std::string& path) {
+namespace {
+
+// Runs a write through the atomic file, its refusals and failures told as the writer's own error.
+void writeAtomically(const std::string& path, const std::function<void(int fd)>& write) {
     if (path.empty()) throw EXmlSaveError("保存先のファイル名が指定されていません。");
     using Kind = platform::AtomicFileError::Kind;
     try {
-        platform::writeFileAtomically(path, [&](int fd) {
-            FileSink sink(cp932_, fd, path);
-            serialise(sink);
-        });
+        platform::writeFileAtomically(path, write);
     } catch (const platform::AtomicFileError& e) {
         switch (e.kind()) {
         case Kind::MissingFolder:
@@ -640,6 +745,40 @@ void TXmlSaveDoc::SaveToFile(const std::string& path) {
                                 systemError(e.systemError()));
         }
     }
+}
+
+} // namespace
+
+void TXmlSaveDoc::SaveToFile(const std::string& path) {
+    if (data_->stream) throw std::logic_error("書きながら保存している文書です。");
+    writeAtomically(path, [&](int fd) {
+        FileSink sink(cp932_, fd, path);
+        serialise(sink);
+    });
+}
+
+void TXmlSaveDoc::SaveAsMade(const std::string& path, const std::function<void()>& make) {
+    detail::XmlDocData& d = *data_;
+    if (d.stream || d.nodes.size() != 0)
+        throw std::logic_error("書きながら保存する文書は、空の文書から始めます。");
+    struct StreamEnd {
+        detail::XmlDocData& d;
+        ~StreamEnd() { d.stream.reset(); }
+    } end{d};
+    writeAtomically(path, [&](int fd) {
+        FileSink sink(cp932_, fd, path);
+        d.stream = std::make_unique<detail::XmlDocData::Stream>();
+        detail::XmlDocData::Stream& st = *d.stream;
+        st.sink = &sink;
+        st.buf.reserve((1u << 20) + 4096);
+        st.buf = declaration();
+        make();
+        if (st.count == 0) throw std::logic_error("XML の文書要素がまだ作られていません。");
+        while (!st.open.empty())
+            closeStreamed();
+        st.buf += '\n';
+        sink.put(st.buf);
+    });
 }
 
 } // namespace morvik

@@ -6,12 +6,14 @@
 // serialiser escapes once more: an "&" in a value is written "&amp;amp;". The importing product reads
 // exactly this doubled form, so it must stay.
 //
-// A file of a large ledger holds millions of elements, so the document is kept compactly (a dozen bytes per
-// element, texts in one pool) and serialised in one pass; names are checked as XML names with libxml2.
+// A file of a large ledger holds millions of elements: SaveAsMade writes them to the file as they are made,
+// in bounded memory. A document kept for SaveToFile or SaveToBytes is held compactly (a dozen bytes per
+// element, texts in one pool) and serialised in one pass. Names are checked as XML names with libxml2.
 // The file is code page 932 (declared "Shift_JIS"), which keeps the half-width katakana and the NEC/IBM
 // extensions of the accounting data.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,11 +74,22 @@ public:
     void SaveToFile(const std::string& path);
     // The bytes SaveToFile writes.
     std::string SaveToBytes();
+    // Writes the document to `path` while `make` makes it, holding none of it: each element goes to the
+    // file when it is appended, so every element must be appended to the one made last or one of its
+    // ancestors (the order of the file), and the document must be empty at the start. The file replaces
+    // `path` only when `make` returns; when it raises (or a write fails) nothing is left, neither the file
+    // nor a temporary one, and a file of the same name is as it was. Throws EXmlSaveError or what `make`
+    // raised.
+    void SaveAsMade(const std::string& path, const std::function<void()>& make);
 
     TXmlNode DocumentElement() const;
 
 private:
     void serialise(detail::XmlSink& sink) const;
+    std::string declaration() const;
+    std::uint32_t appendStreamed(TXmlNode parent, std::string_view name, std::string_view text,
+                                 std::string_view attrName, std::string_view attrValue);
+    void closeStreamed();
     std::uint32_t append(TXmlNode parent, std::string_view name, std::string_view text,
                          std::string_view attrName, std::string_view attrValue);
 

@@ -17,16 +17,6 @@ namespace {
 
 constexpr double kMmPerPt = 25.4 / 72.0;
 
-constexpr std::array<TScheduleForm, 6> kForms = {{
-    {"HJK160119", "別表十六(一)", "旧定額法又は定額法による減価償却資産の償却額の計算に関する明細書"},
-    {"HJK160219", "別表十六(二)", "旧定率法又は定率法による減価償却資産の償却額の計算に関する明細書"},
-    {"HJK160419", "別表十六(四)",
-     "旧国外リース期間定額法若しくは旧リース期間定額法又はリース期間定額法による償却額の計算に関する明細書"},
-    {"HJK160619", "別表十六(六)", "繰延資産の償却額の計算に関する明細書"},
-    {"HJK160719", "別表十六(七)", "少額減価償却資産の取得価額の損金算入の特例に関する明細書"},
-    {"HJK160819", "別表十六(八)", "一括償却資産の損金算入に関する明細書"},
-}};
-
 // The length of one UTF-8 sequence from its lead byte.
 std::size_t sequenceLength(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -94,11 +84,6 @@ std::vector<std::string> wrapHeading(std::string_view text, int columns) {
     return wrapText(text, columns);
 }
 
-bool wholeNumber(std::string_view s) {
-    if (!s.empty() && s.front() == '-') s.remove_prefix(1);
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string eraDate(platform::SerialDate date, const std::vector<TGengoRec>& eras) {
     if (date <= 0) return {};
     const TWarekiRec w = ToWareki(date, eras);
@@ -106,41 +91,38 @@ std::string eraDate(platform::SerialDate date, const std::vector<TGengoRec>& era
     return w.Name + year + "年" + std::to_string(w.Month) + "月" + std::to_string(w.Day) + "日";
 }
 
-TPrintSchedule laidOut(const TGenkaPreviewTable& table, const TScheduleForm* form, const TPrintGeometry& g) {
+TPrintSchedule laidOut(const TGenkaPreviewTable& table, const TPrintGeometry& g) {
+    const TGenkaSchedule& schedule = table.Schedule();
     TPrintSchedule s;
-    s.TableName = table.TableName;
-    s.FormName = form ? std::string(form->FormName) : table.TableName;
-    s.Title = form ? std::string(form->Title) : table.Title;
+    s.TableName = std::string(schedule.TableName);
+    s.FormName = std::string(schedule.FormName);
+    s.Title = std::string(schedule.FormTitle);
 
-    const std::size_t n = table.Columns.size() + 1;
+    const std::size_t n = table.ColumnCount() + 1;
     std::vector<std::string> headings;
     std::vector<TPrintAlign> aligns;
     headings.push_back("No.");
     aligns.push_back(TPrintAlign::Right);
-    for (const TGenkaPreviewColumn& c : table.Columns) {
-        headings.push_back(c.Heading);
-        aligns.push_back(c.Numeric ? TPrintAlign::Right : TPrintAlign::Left);
+    for (std::size_t c = 0; c + 1 < n; ++c) {
+        headings.emplace_back(table.Column(c).Heading);
+        aligns.push_back(table.Numeric(c) ? TPrintAlign::Right : TPrintAlign::Left);
     }
 
-    s.Rows.reserve(table.Rows.size());
+    s.Rows.reserve(table.RowCount());
     std::vector<int> widest(n, 0);
-    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+    for (std::size_t r = 0; r < table.RowCount(); ++r) {
         std::vector<std::string> cells;
         cells.reserve(n);
         cells.push_back(std::to_string(r + 1));
-        for (std::size_t c = 0; c + 1 < n; ++c) {
-            const std::string& text = c < table.Rows[r].size() ? table.Rows[r][c] : std::string();
-            cells.push_back(table.Columns[c].Amount && wholeNumber(text) ? GroupThousands(text) : text);
-        }
+        for (std::size_t c = 0; c + 1 < n; ++c)
+            cells.push_back(table.Cell(r, c));
         for (std::size_t c = 0; c < n; ++c)
             widest[c] = std::max(widest[c], textColumns(cells[c]));
         s.Rows.push_back(std::move(cells));
     }
     s.Totals.push_back("合計");
-    for (std::size_t c = 0; c + 1 < n; ++c) {
-        const std::string& text = c < table.Totals.size() ? table.Totals[c] : std::string();
-        s.Totals.push_back(table.Columns[c].Amount && wholeNumber(text) ? GroupThousands(text) : text);
-    }
+    for (std::size_t c = 0; c + 1 < n; ++c)
+        s.Totals.push_back(table.Total(c));
     for (std::size_t c = 0; c < n; ++c)
         widest[c] = std::max(widest[c], textColumns(s.Totals[c]));
 
@@ -189,27 +171,6 @@ TPrintSchedule laidOut(const TGenkaPreviewTable& table, const TScheduleForm* for
 }
 
 } // namespace
-
-const TScheduleForm* ScheduleFormOf(std::string_view tableName) {
-    for (const TScheduleForm& f : kForms)
-        if (f.TableName == tableName) return &f;
-    return nullptr;
-}
-
-std::string GroupThousands(std::string_view amount) {
-    if (!wholeNumber(amount)) return std::string(amount);
-    std::string out;
-    std::string_view digits = amount;
-    if (digits.front() == '-') {
-        out += '-';
-        digits.remove_prefix(1);
-    }
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 double HalfWidthMm(double pt) {
     return pt * kMmPerPt / 2.0;
@@ -263,14 +224,13 @@ std::string TPrintBook::SchedulePageText(const TPrintPage& page) const {
            std::to_string(page.SchedulePages);
 }
 
-TPrintBook BuildPrintBook(const std::vector<TGenkaPreviewTable>& tables, TPrintHeader header,
-                          const TPrintGeometry& geometry) {
+TPrintBook BuildPrintBook(const TGenkaPreview& preview, TPrintHeader header, const TPrintGeometry& geometry) {
     TPrintBook book;
     book.Geometry = geometry;
     book.Header = std::move(header);
-    for (const TGenkaPreviewTable& t : tables) {
-        if (t.Rows.empty()) continue;
-        book.Schedules.push_back(laidOut(t, ScheduleFormOf(t.TableName), geometry));
+    for (const TGenkaPreviewTable& t : preview.Tables) {
+        if (t.RowCount() == 0) continue;
+        book.Schedules.push_back(laidOut(t, geometry));
         const std::size_t index = book.Schedules.size() - 1;
         const TPrintSchedule& s = book.Schedules.back();
         const std::size_t pages = (s.Rows.size() + s.RowsPerPage - 1) / s.RowsPerPage;

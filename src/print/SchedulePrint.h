@@ -3,8 +3,8 @@
 // the schedule forms 別表十六(一) ... 別表十六(八) are filed. Each schedule starts on a sheet of its own
 // under a header with its form name and title, the business year and the company; its rows follow in the
 // order they are written to the file, numbered by their line; its totals line closes its last sheet; every
-// sheet carries its number. Amounts are printed with thousand separators, every other text as the table holds
-// it.
+// sheet carries its number. Every text is printed as the preview shows it (amounts with their thousands
+// separators); the form names and titles are the schedule table's (depreciation/hj19.h).
 //
 // Everything here is measured in millimetres and points, without a painter: the printing font is of fixed
 // pitch (a Shift_JIS double-byte character takes two half-width columns), so the width of a text is its
@@ -24,20 +24,6 @@ namespace morvik {
 class AccQuery;
 class TComDataExport;
 struct TGengoRec;
-
-// The schedule form of a table element: 別表十六(一) for HJK160119 ...
-struct TScheduleForm {
-    std::string_view TableName; // "HJK160119"
-    std::string_view FormName;  // "別表十六(一)"
-    std::string_view Title;     // the form's own title
-};
-
-// The form of `tableName`; null for a table that is none of the six.
-const TScheduleForm* ScheduleFormOf(std::string_view tableName);
-
-// An amount in whole yen with thousand separators: "1234567" -> "1,234,567", "-1234" -> "-1,234". A text
-// that is not a whole number stays as it is.
-std::string GroupThousands(std::string_view amount);
 
 // What the header of every sheet says of the data.
 struct TPrintHeader {
@@ -148,7 +134,7 @@ struct TPrintBook {
 };
 
 // Lays out the tables of the preview. A table without rows prints no sheet; a book of no table has no page.
-TPrintBook BuildPrintBook(const std::vector<TGenkaPreviewTable>& tables, TPrintHeader header,
+TPrintBook BuildPrintBook(const TGenkaPreview& preview, TPrintHeader header,
                           const TPrintGeometry& geometry = {});
 
 // Reads the schedules through `query` as the preview does (BuildGenkaPreview, with what it raises) and lays

@@ -55,6 +55,12 @@ public:
     }
 
     void add(const std::vector<Asset>& assets) override {
+        // The accounts first, each in its own transaction; then the assets in one, as a ledger of
+        // thousands is written in moments.
+        for (const Asset& a : assets)
+            if (a.accountRecord) account(a.KNAME);
+        FbTransaction batch(db_, {FbTpbItem::write, FbTpbItem::concurrency, FbTpbItem::nowait});
+        batch.begin();
         for (const Asset& a : assets) {
             const int rec = nextRec_++;
             std::string columns =
@@ -71,7 +77,7 @@ public:
                 values += ", :T250, :T200, :CHOSEI";
             }
             const std::string kcode = a.accountRecord ? account(a.KNAME) : "ZZZZZZ";
-            write("INSERT INTO KS_SISAN (" + columns + ") VALUES (" + values + ")", [&](FbQuery& q) {
+            writeIn(batch, "INSERT INTO KS_SISAN (" + columns + ") VALUES (" + values + ")", [&](FbQuery& q) {
                 q.setInteger("REC", rec);
                 q.setText("KANRI", kanriOf(rec));
                 q.setText("KCODE", kcode);
@@ -99,6 +105,7 @@ public:
                 }
             });
         }
+        batch.commit();
     }
 
     AccQuery& query() override { return *query_; }
@@ -134,11 +141,14 @@ private:
     template <typename Bind> void write(const std::string& sql, Bind bind) {
         FbTransaction tx(db_, {FbTpbItem::write, FbTpbItem::concurrency, FbTpbItem::nowait});
         tx.begin();
+        writeIn(tx, sql, bind);
+        tx.commit();
+    }
+    template <typename Bind> static void writeIn(FbTransaction& tx, const std::string& sql, Bind bind) {
         FbQuery q(tx);
         q.setSql(sql);
         bind(q);
         q.execute();
-        tx.commit();
     }
 
     FbAttachment db_;

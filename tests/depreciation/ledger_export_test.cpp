@@ -156,5 +156,76 @@ TEST_P(LedgerExport, FailedSaveKeepsTheExistingFile) {
     EXPECT_EQ(data.tableNames(), std::vector<std::string>{"HJK160119"});
 }
 
+// A ledger whose first schedule alone fills the file's first megabytes: those reach the temporary file while
+// the later schedules are still read.
+std::vector<Asset> manyStraightLineThenOneOfEachMethod() {
+    std::vector<Asset> assets(2500);
+    for (int method : {2, 6, 3, 5, 4}) {
+        Asset a;
+        a.GSHOUHOU = method;
+        a.SYUTODATE = D(2023, 6, 1);
+        assets.push_back(a);
+    }
+    return assets;
+}
+
+TEST_P(LedgerExport, FailureInTheFourthScheduleLeavesNoFileAndNoTemporaryFile) {
+    give(manyStraightLineThenOneOfEachMethod());
+    // The fourth schedule of the file, equal instalments, reads GSHOUHOU 3.
+    q.failOn("GSHOUHOU=3", std::make_exception_ptr(EDatabaseError("I/O error during read", 335544344, -902)));
+    for (bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "file replaced" : "new file");
+        dialogs.clear();
+        if (previous) writeBytes(out(), "previous file");
+        const TFinishResult r = finish(out());
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        EXPECT_FALSE(r.Error);
+        EXPECT_EQ(dialogs.texts(),
+                  (std::vector<std::string>{"ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ\rI/O error during read\r\r",
+                                            "減価償却資産の取得に失敗しました。\r\r", MsgExportFailed}));
+        const std::vector<std::string> left = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(tmp_.file("out")))
+                names.push_back(e.path().filename().string());
+            return names;
+        }();
+        EXPECT_EQ(left, previous ? std::vector<std::string>{"out.xml"} : std::vector<std::string>{});
+        if (previous) {
+            EXPECT_EQ(readBytes(out()), "previous file");
+        }
+        EXPECT_FALSE(transactionLeftActive);
+    }
+}
+
+TEST_P(LedgerExport, NoAssetLeavesNothingAndKeepsTheOldFile) {
+    Asset outside; // small-amount assets count only when acquired in the year
+    outside.GSHOUHOU = 5;
+    outside.SYUTODATE = kimatu + 1;
+    give({outside});
+    writeBytes(out(), "previous file");
+    const TFinishResult r = finish(out());
+    EXPECT_EQ(r.Outcome, TExportOutcome::Stopped);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"対象の減価償却資産が登録されていません。\r\r"});
+    EXPECT_EQ(readBytes(out()), "previous file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.file("out")), fs::directory_iterator()), 1);
+}
+
+TEST_P(LedgerExport, WriteFailureWhileReadingIsTheWritersOwnAndKeepsTheOldFile) {
+    // The company name has no Shift_JIS form; it is converted with the first megabyte, which the writer
+    // hands to the file while the schedules are still read.
+    komonsaki = "株式会社\xF0\x9F\x98\x80";
+    give(manyStraightLineThenOneOfEachMethod());
+    writeBytes(out(), "previous file");
+    const TFinishResult r = finish(out());
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    ASSERT_TRUE(r.Error);
+    EXPECT_THROW(std::rethrow_exception(r.Error), EXmlSaveError);
+    // Not the builder's reading failure: only the run's own failure message.
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{MsgExportFailed});
+    EXPECT_EQ(readBytes(out()), "previous file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.file("out")), fs::directory_iterator()), 1);
+    EXPECT_FALSE(transactionLeftActive);
+}
+
 } // namespace
 } // namespace morvik::test

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <span>
 
 using namespace morvik;
 using namespace morvik::test;
@@ -19,17 +20,21 @@ class Schedules : public OverBothLedgers {};
 INSTANTIATE_TEST_SUITE_P(Ledgers, Schedules, bothLedgers(), LedgerKindNames());
 
 // Expected row: the given columns, every other column empty, in the schedule's code order.
-template <std::size_t N>
-std::vector<std::pair<std::string, std::string>> expectedRow(const TGenkaCodes<N>& codes,
+std::vector<std::pair<std::string, std::string>> expectedRow(std::span<const std::string> codes,
                                                              std::map<std::size_t, std::string> values) {
     std::vector<std::pair<std::string, std::string>> row;
-    for (std::size_t k = 0; k < N; ++k)
+    for (std::size_t k = 0; k < codes.size(); ++k)
         row.emplace_back(codes[k], values.count(k) ? values[k] : "");
     return row;
 }
 
-template <std::size_t N> std::vector<std::string> codesOf(const TGenkaCodes<N>& codes) {
+std::vector<std::string> codesOf(std::span<const std::string> codes) {
     return std::vector<std::string>(codes.begin(), codes.end());
+}
+
+// The item codes of schedule 1 to 6.
+std::span<const std::string> codesOfSchedule(int no) {
+    return GenkaSchedule(no)->Codes;
 }
 
 const std::string kTeigaku = "TEIGAKU_MEISAI_19_";
@@ -50,32 +55,32 @@ TEST_P(Schedules, OneStraightLineAssetGivesOneFullRowUnderItsTable) {
     ParsedRow row = only(data, "HJK160119");
     EXPECT_EQ(row.element, "TEIGAKU_MEISAI_19");
     EXPECT_EQ(row.line, "1");
-    EXPECT_EQ(row.items, expectedRow(TeigakuCodes(), {{0, "2"},
-                                                      {1, "車両運搬具      "},
-                                                      {3, "営業車          "},
-                                                      {4, "令和"},
-                                                      {5, "02"},
-                                                      {6, "06"},
-                                                      {7, "15"},
-                                                      {8, "令和"},
-                                                      {9, "02"},
-                                                      {10, "06"},
-                                                      {11, "12"},
-                                                      {12, "12"},
-                                                      {13, "10"},
-                                                      {14, "1000000"},
-                                                      {16, "1000000"},
-                                                      {17, "500000"},
-                                                      {20, "500000"},
-                                                      {21, "100000"},
-                                                      {23, "600000"},
-                                                      {34, "1000000"},
-                                                      {35, "0.100"},
-                                                      {36, "100000"},
-                                                      {39, "100000"},
-                                                      {40, "100000"},
-                                                      {47, "100000"},
-                                                      {48, "100000"}}));
+    EXPECT_EQ(row.items, expectedRow(codesOfSchedule(1), {{0, "2"},
+                                                          {1, "車両運搬具      "},
+                                                          {3, "営業車          "},
+                                                          {4, "令和"},
+                                                          {5, "02"},
+                                                          {6, "06"},
+                                                          {7, "15"},
+                                                          {8, "令和"},
+                                                          {9, "02"},
+                                                          {10, "06"},
+                                                          {11, "12"},
+                                                          {12, "12"},
+                                                          {13, "10"},
+                                                          {14, "1000000"},
+                                                          {16, "1000000"},
+                                                          {17, "500000"},
+                                                          {20, "500000"},
+                                                          {21, "100000"},
+                                                          {23, "600000"},
+                                                          {34, "1000000"},
+                                                          {35, "0.100"},
+                                                          {36, "100000"},
+                                                          {39, "100000"},
+                                                          {40, "100000"},
+                                                          {47, "100000"},
+                                                          {48, "100000"}}));
     EXPECT_TRUE(dialogs.messages().empty());
 }
 
@@ -251,36 +256,36 @@ TEST_P(Schedules, DecliningBalanceRowOfTheNewMethod) {
     EXPECT_EQ(data.tableNames(), std::vector<std::string>{"HJK160219"});
     ParsedRow row = only(data, "HJK160219");
     EXPECT_EQ(row.element, "TEIRITU_MEISAI_19");
-    EXPECT_EQ(row.items, expectedRow(TeirituCodes(), {{0, "2"},
-                                                      {1, "車両運搬具      "},
-                                                      {3, "営業車          "},
-                                                      {4, "平成"},
-                                                      {5, "25"},
-                                                      {6, "05"},
-                                                      {7, "01"},
-                                                      {8, "0"},
-                                                      {9, "平成"},
-                                                      {10, "25"},
-                                                      {11, "05"},
-                                                      {12, "12"},
-                                                      {13, "12"},
-                                                      {14, "10"},
-                                                      {15, "1000000"},
-                                                      {17, "1000000"},
-                                                      {19, "635000"},
-                                                      {22, "635000"},
-                                                      {23, "165000"},
-                                                      {25, "800000"},
-                                                      {27, "800000"},
-                                                      {37, "0.200"},
-                                                      {39, "160000"},
-                                                      {40, "0.06552"},
-                                                      {41, "65520"},
-                                                      {46, "5000"},
-                                                      {47, "165000"},
-                                                      {48, "165000"},
-                                                      {55, "165000"},
-                                                      {56, "165000"}}));
+    EXPECT_EQ(row.items, expectedRow(codesOfSchedule(2), {{0, "2"},
+                                                          {1, "車両運搬具      "},
+                                                          {3, "営業車          "},
+                                                          {4, "平成"},
+                                                          {5, "25"},
+                                                          {6, "05"},
+                                                          {7, "01"},
+                                                          {8, "0"},
+                                                          {9, "平成"},
+                                                          {10, "25"},
+                                                          {11, "05"},
+                                                          {12, "12"},
+                                                          {13, "12"},
+                                                          {14, "10"},
+                                                          {15, "1000000"},
+                                                          {17, "1000000"},
+                                                          {19, "635000"},
+                                                          {22, "635000"},
+                                                          {23, "165000"},
+                                                          {25, "800000"},
+                                                          {27, "800000"},
+                                                          {37, "0.200"},
+                                                          {39, "160000"},
+                                                          {40, "0.06552"},
+                                                          {41, "65520"},
+                                                          {46, "5000"},
+                                                          {47, "165000"},
+                                                          {48, "165000"},
+                                                          {55, "165000"},
+                                                          {56, "165000"}}));
 }
 
 TEST_P(Schedules, DecliningBalanceRateTableByDateAndFlagsWithAndWithoutTheOptionalColumns) {
@@ -485,17 +490,17 @@ TEST_P(Schedules, EqualInstalmentRowGivesThePeriodInMonths) {
     a.SYOUKINKEI = Y(45000);
     ParsedRow row = only(make({a}), "HJK160619");
     EXPECT_EQ(row.element, "KINTOUSHOUKYAKU_MEISAI");
-    EXPECT_EQ(row.items, expectedRow(KintouCodes(), {{0, "1"},
-                                                     {1, "車両運搬具      "},
-                                                     {3, "営業車          "},
-                                                     {4, "令和"},
-                                                     {5, "02"},
-                                                     {6, "06"},
-                                                     {7, "300000"},
-                                                     {8, "60"},
-                                                     {9, "9"},
-                                                     {10, "45000"},
-                                                     {11, "45000"}}));
+    EXPECT_EQ(row.items, expectedRow(codesOfSchedule(4), {{0, "1"},
+                                                          {1, "車両運搬具      "},
+                                                          {3, "営業車          "},
+                                                          {4, "令和"},
+                                                          {5, "02"},
+                                                          {6, "06"},
+                                                          {7, "300000"},
+                                                          {8, "60"},
+                                                          {9, "9"},
+                                                          {10, "45000"},
+                                                          {11, "45000"}}));
 }
 
 TEST_P(Schedules, LumpSumTotalsLineThirdUnderEachRoundingMode) {
@@ -554,7 +559,8 @@ TEST_P(Schedules, LumpSumAssetWithoutAcquisitionDateIsListed) {
     a.SYOUKINKEI = Y(40000);
     ParsedRow row = only(make({a}), "HJK160819");
     EXPECT_EQ(status, kGenkaMade);
-    EXPECT_EQ(row.items, expectedRow(IkkatuCodes(), {{6, "120000"}, {7, "12"}, {8, "40000"}, {9, "40000"}}));
+    EXPECT_EQ(row.items,
+              expectedRow(codesOfSchedule(6), {{6, "120000"}, {7, "12"}, {8, "40000"}, {9, "40000"}}));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -575,13 +581,13 @@ TEST_P(Schedules, SmallAmountListsAssetsAcquiredWithinTheFiscalYearBothEndsInclu
     const ParsedTable* t = data.table("HJK160719");
     ASSERT_TRUE(t);
     ASSERT_EQ(t->rows.size(), 2u);
-    EXPECT_EQ(t->rows[0].items, expectedRow(ShougakuCodes(), {{0, "車両運搬具"},
-                                                              {6, "期首"},
-                                                              {9, "令和"},
-                                                              {10, "05"},
-                                                              {11, "04"},
-                                                              {12, "250000"},
-                                                              {14, "250000"}}));
+    EXPECT_EQ(t->rows[0].items, expectedRow(codesOfSchedule(5), {{0, "車両運搬具"},
+                                                                 {6, "期首"},
+                                                                 {9, "令和"},
+                                                                 {10, "05"},
+                                                                 {11, "04"},
+                                                                 {12, "250000"},
+                                                                 {14, "250000"}}));
     EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0310"], "期末");
     EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0420"], "06");
     EXPECT_EQ(t->rows[1]["SHOUGAKU_MEISAI_0430"], "03");
@@ -697,21 +703,21 @@ TEST_P(Schedules, LeaseRowsEndWithTheClosingElement) {
     ASSERT_TRUE(t);
     ASSERT_EQ(t->rows.size(), 3u);
     EXPECT_EQ(t->rows[0].element, "LEASE_MEISAI");
-    EXPECT_EQ(t->rows[0].items, expectedRow(LeaseCodes(), {{0, "1"},
-                                                           {1, "車両運搬具      "},
-                                                           {3, "営業車          "},
-                                                           {4, "令和"},
-                                                           {5, "02"},
-                                                           {6, "06"},
-                                                           {7, "15"},
-                                                           {8, "令和"},
-                                                           {9, "02"},
-                                                           {10, "06"},
-                                                           {29, "600000"},
-                                                           {31, "600000"},
-                                                           {37, "5"},
-                                                           {38, "12"},
-                                                           {39, "120000"}}));
+    EXPECT_EQ(t->rows[0].items, expectedRow(codesOfSchedule(3), {{0, "1"},
+                                                                 {1, "車両運搬具      "},
+                                                                 {3, "営業車          "},
+                                                                 {4, "令和"},
+                                                                 {5, "02"},
+                                                                 {6, "06"},
+                                                                 {7, "15"},
+                                                                 {8, "令和"},
+                                                                 {9, "02"},
+                                                                 {10, "06"},
+                                                                 {29, "600000"},
+                                                                 {31, "600000"},
+                                                                 {37, "5"},
+                                                                 {38, "12"},
+                                                                 {39, "120000"}}));
     EXPECT_EQ(t->rows[0]["LEASE_MEISAI_1800"], "");
     EXPECT_EQ(t->rows[1]["LEASE_MEISAI_1800"], "100000");
     EXPECT_EQ(t->rows[1]["LEASE_MEISAI_1900"], "500000");
@@ -760,12 +766,12 @@ TEST_P(Schedules, EveryScheduleInItsOrderWithItsItemCodesAndLinesCountedFromOne)
     EXPECT_EQ(data.rows("HJK160619")[0].items.size(), kKintouCols);
     EXPECT_EQ(data.rows("HJK160719")[0].items.size(), kShougakuCols);
     EXPECT_EQ(data.rows("HJK160819")[0].items.size(), kIkkatuCols);
-    EXPECT_EQ(data.rows("HJK160119")[0].codes(), codesOf(TeigakuCodes()));
-    EXPECT_EQ(data.rows("HJK160219")[0].codes(), codesOf(TeirituCodes()));
-    EXPECT_EQ(data.rows("HJK160419")[0].codes(), codesOf(LeaseCodes()));
-    EXPECT_EQ(data.rows("HJK160619")[0].codes(), codesOf(KintouCodes()));
-    EXPECT_EQ(data.rows("HJK160719")[0].codes(), codesOf(ShougakuCodes()));
-    EXPECT_EQ(data.rows("HJK160819")[0].codes(), codesOf(IkkatuCodes()));
+    EXPECT_EQ(data.rows("HJK160119")[0].codes(), codesOf(codesOfSchedule(1)));
+    EXPECT_EQ(data.rows("HJK160219")[0].codes(), codesOf(codesOfSchedule(2)));
+    EXPECT_EQ(data.rows("HJK160419")[0].codes(), codesOf(codesOfSchedule(3)));
+    EXPECT_EQ(data.rows("HJK160619")[0].codes(), codesOf(codesOfSchedule(4)));
+    EXPECT_EQ(data.rows("HJK160719")[0].codes(), codesOf(codesOfSchedule(5)));
+    EXPECT_EQ(data.rows("HJK160819")[0].codes(), codesOf(codesOfSchedule(6)));
     // Started and committed the reading transaction.
     EXPECT_EQ(q.starts, 1);
     EXPECT_EQ(q.commits, 1);
@@ -790,6 +796,47 @@ TEST(ScheduleNames, TableAndLineNames) {
         EXPECT_EQ(m.GetLineName(no, 1), no == 3 ? "LEASE_OTHER" : no == 6 ? "IKKATU_TOUKI" : "");
         EXPECT_EQ(m.GetLineName(no, 2), "");
     }
+}
+
+TEST(ScheduleTable, OneEntryPerScheduleInFileOrderWithItsFormItsCodesAndItsPreviewColumns) {
+    struct Case {
+        const char* table;
+        const char* form;
+        std::size_t codes;
+        const char* closing;
+        std::size_t closingCodes;
+    };
+    const Case cases[] = {{"HJK160119", "別表十六(一)", kTeigakuCols, "", 0},
+                          {"HJK160219", "別表十六(二)", kTeirituCols, "", 0},
+                          {"HJK160419", "別表十六(四)", kLeaseCols, "LEASE_OTHER", 2},
+                          {"HJK160619", "別表十六(六)", kKintouCols, "", 0},
+                          {"HJK160719", "別表十六(七)", kShougakuCols, "", 0},
+                          {"HJK160819", "別表十六(八)", kIkkatuCols, "IKKATU_TOUKI", kIkkatuToukiCols}};
+    ASSERT_EQ(GenkaSchedules().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TGenkaSchedule& s = GenkaSchedules()[i];
+        SCOPED_TRACE(s.TableName);
+        EXPECT_EQ(s.No, static_cast<int>(i + 1));
+        EXPECT_EQ(GenkaSchedule(s.No), &s);
+        EXPECT_EQ(s.TableName, cases[i].table);
+        EXPECT_EQ(s.FormName, cases[i].form);
+        ASSERT_EQ(s.Codes.size(), cases[i].codes);
+        for (const std::string& code : s.Codes)
+            EXPECT_EQ(code.rfind(std::string(s.LineName) + "_", 0), 0u) << code;
+        EXPECT_EQ(s.ClosingName, cases[i].closing);
+        EXPECT_EQ(s.ClosingCodes.size(), cases[i].closingCodes);
+        EXPECT_EQ(s.ClosingIsTotals, s.ClosingName == "IKKATU_TOUKI");
+        EXPECT_NE(s.Make, nullptr);
+        ASSERT_FALSE(s.Preview.empty());
+        for (const TGenkaPreviewColumnSpec& c : s.Preview) {
+            EXPECT_FALSE(c.Heading.empty());
+            EXPECT_TRUE(c.Count >= 1 || c.Shows != TGenkaExtra::None) << c.Heading;
+            for (std::size_t k = 0; k < c.Count; ++k)
+                EXPECT_LT(c.Positions[k], s.Codes.size());
+        }
+    }
+    EXPECT_EQ(GenkaSchedule(0), nullptr);
+    EXPECT_EQ(GenkaSchedule(7), nullptr);
 }
 
 TEST_P(Schedules, AssetWithoutAcquisitionDateStopsTheRunWithOneMessage) {

@@ -310,3 +310,85 @@ TEST(XmlSaveDoc, VeryDeepNestingIsWrittenWhole) {
     expected += "<S/></R>\n";
     EXPECT_EQ(savedText(doc), expected);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Written while made
+
+namespace {
+
+// The same calls on a document: a header, rows with attributes and escaped texts, a closing element.
+void makeSample(TXmlSaveDoc& doc, int rows) {
+    doc.CreateRootElement("REPORT");
+    TXmlNode sys = doc.AddElement(TXmlNode(), "SYSTEM");
+    doc.AddTextElement(sys, "NAME", "株式会社Ａ&Ｂ <\"'>");
+    doc.AddTextElement(sys, "EMPTY", "");
+    TXmlNode data = doc.AddElement(TXmlNode(), "DATA");
+    TXmlNode table = doc.AddElement(data, "T");
+    for (int i = 0; i < rows; ++i) {
+        TXmlNode r = doc.AddElement(table, "ROW", "line", std::to_string(i + 1));
+        doc.AddTextElement(r, "A", "ｶﾅ①" + std::to_string(i));
+        doc.AddTextElement(r, "B", "");
+    }
+    TXmlNode closing = doc.AddElement(table, "END");
+    doc.AddTextElement(closing, "X", "");
+    doc.AddElement(TXmlNode(), "LAST");
+}
+
+} // namespace
+
+TEST(XmlSaveDoc, WrittenWhileMadeIsByteForByteTheKeptDocumentsFile) {
+    TempDir dir;
+    for (int rows : {0, 1, 30000}) { // 30000 rows pass the writer's buffer several times
+        SCOPED_TRACE(rows);
+        TXmlSaveDoc kept;
+        makeSample(kept, rows);
+        TXmlSaveDoc streamed;
+        streamed.SaveAsMade(dir.file("s.xml"), [&] { makeSample(streamed, rows); });
+        EXPECT_EQ(readBytes(dir.file("s.xml")), kept.SaveToBytes());
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"s.xml"});
+    }
+}
+
+TEST(XmlSaveDoc, WrittenWhileMadeLeavesNothingWhenTheMakingFails) {
+    struct Case {
+        const char* name;
+        bool previous;
+    };
+    for (const Case& c : {Case{"new file", false}, Case{"file replaced", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.previous) writeBytes(dir.file("s.xml"), "previous file");
+        TXmlSaveDoc doc;
+        // Far more than the writer's buffer has gone to the file when the making fails.
+        EXPECT_THROW(doc.SaveAsMade(dir.file("s.xml"),
+                                    [&] {
+                                        makeSample(doc, 30000);
+                                        throw std::runtime_error("reading failed");
+                                    }),
+                     std::runtime_error);
+        if (c.previous) {
+            EXPECT_EQ(readBytes(dir.file("s.xml")), "previous file");
+            EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"s.xml"});
+        } else {
+            EXPECT_TRUE(folderEntries(dir.path()).empty());
+        }
+    }
+}
+
+TEST(XmlSaveDoc, WrittenWhileMadeTakesElementsOnlyInTheFilesOrder) {
+    TempDir dir;
+    TXmlSaveDoc doc;
+    EXPECT_THROW(doc.SaveAsMade(dir.file("s.xml"),
+                                [&] {
+                                    doc.CreateRootElement("R");
+                                    TXmlNode a = doc.AddElement(TXmlNode(), "A");
+                                    doc.AddElement(TXmlNode(), "B");
+                                    doc.AddElement(a, "C"); // A is written and closed already
+                                }),
+                 std::logic_error);
+    EXPECT_TRUE(folderEntries(dir.path()).empty());
+    // A missing folder is refused before anything is made.
+    bool made = false;
+    EXPECT_THROW(doc.SaveAsMade(dir.file("none/s.xml"), [&] { made = true; }), EXmlSaveError);
+    EXPECT_FALSE(made);
+}

@@ -14,7 +14,10 @@
 #include "depreciation/GenkaPreview.h"
 #include "platform/Text.h"
 
+#include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -49,20 +52,6 @@ std::string unescaped(const std::string& s) {
         if (!replaced) out += s[i++];
     }
     return out;
-}
-
-// The kept file's lump-sum totals line: item code -> text.
-std::map<std::string, std::string> ikkatuToukiOfKeptFile() {
-    const std::string xml = platform::fromCp932(readBytes(kKeptFile));
-    std::map<std::string, std::string> items;
-    for (std::size_t at = xml.find("<IKKATU_TOUKI_"); at != std::string::npos;
-         at = xml.find("<IKKATU_TOUKI_", at + 1)) {
-        const std::size_t nameEnd = xml.find_first_of("/>", at);
-        const std::string name = xml.substr(at + 1, nameEnd - at - 1);
-        const std::size_t textEnd = xml[nameEnd] == '/' ? nameEnd : xml.find("</" + name + ">", nameEnd);
-        items[name] = xml[nameEnd] == '/' ? "" : xml.substr(nameEnd + 1, textEnd - nameEnd - 1);
-    }
-    return items;
 }
 
 FileRows rowsOfKeptFile() {
@@ -104,14 +93,51 @@ FileRows rowsOfKeptFile() {
     return rows;
 }
 
-// What a cell of the column shows for a row of the file: its items joined, a date with its units.
-std::string expectedCell(const TGenkaPreviewColumn& column, const std::map<std::string, std::string>& items) {
+// The items of the lump-sum table's totals line in the kept file.
+std::map<std::string, std::string> toukiOfKeptFile() {
+    const std::string xml = platform::fromCp932(readBytes(kKeptFile));
+    std::map<std::string, std::string> items;
+    const std::size_t from = xml.find("<IKKATU_TOUKI>"), to = xml.find("</IKKATU_TOUKI>");
+    if (from == std::string::npos || to == std::string::npos) return items;
+    for (std::size_t i = xml.find('<', from + 1); i < to; i = xml.find('<', i)) {
+        const std::size_t nameEnd = xml.find_first_of("/>", i);
+        const std::string name = xml.substr(i + 1, nameEnd - i - 1);
+        if (xml[nameEnd] == '/') {
+            items[name] = "";
+            i = nameEnd + 2;
+        } else {
+            const std::size_t textEnd = xml.find("</" + name + ">", nameEnd);
+            items[name] = xml.substr(nameEnd + 1, textEnd - nameEnd - 1);
+            i = textEnd + name.size() + 3;
+        }
+    }
+    return items;
+}
+
+// An amount as the preview shows it: thousands separators, zero (an empty text under pattern "#") as "0".
+std::string shownAmount(const std::string& written) {
+    const std::string digits = written.empty() ? "0" : written;
+    const bool negative = digits[0] == '-';
+    std::string out;
+    const std::string body = negative ? digits.substr(1) : digits;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (i > 0 && (body.size() - i) % 3 == 0) out += ',';
+        out += body[i];
+    }
+    return (negative ? "-" : "") + out;
+}
+
+// What a cell of the column shows for a row of the file: its items joined, a date with its units and 元年
+// for the first year of an era, an amount as shownAmount.
+std::string expectedCell(const std::vector<std::string>& codes, bool amount,
+                         const std::map<std::string, std::string>& items) {
     std::vector<std::string> parts;
-    for (const std::string& code : column.Codes) {
+    for (const std::string& code : codes) {
         const auto it = items.find(code);
         EXPECT_NE(it, items.end()) << code;
         parts.push_back(it == items.end() ? "" : it->second);
     }
+    if (amount) return shownAmount(parts.at(0));
     std::string out;
     if (parts.size() >= 3) {
         const char* units[] = {"", "年", "月", "日"};
@@ -120,7 +146,7 @@ std::string expectedCell(const TGenkaPreviewColumn& column, const std::map<std::
             any = any || !p.empty();
         if (any)
             for (std::size_t i = 0; i < parts.size(); ++i)
-                out += parts[i] + units[i];
+                out += (i == 1 && parts[i] == "01" ? std::string("元") : parts[i]) + units[i];
     } else {
         for (const auto& p : parts)
             out += p;
@@ -147,7 +173,7 @@ protected:
         dir_ = nullptr;
     }
     // The corporation's schedules, read through the query the program reads them with.
-    std::vector<TGenkaPreviewTable> corporationPreview() {
+    TGenkaPreview corporationPreview() {
         std::string folder;
         for (const demo::DemoDataSet& d : summary_->dataSets)
             if (d.rec == 1) folder = d.folder;
@@ -156,7 +182,7 @@ protected:
         p.password = DefaultDbPassword;
         FbAttachment db;
         db.open(folder + "/" + demo::kDemoCompanyFile, p);
-        std::vector<TGenkaPreviewTable> tables;
+        TGenkaPreview tables;
         {
             FbTransaction tx(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
             FbQuery statement(tx);
@@ -175,55 +201,124 @@ protected:
 TempDir* PreviewOnTheDemo::dir_ = nullptr;
 demo::DemoSummary* PreviewOnTheDemo::summary_ = nullptr;
 
-TEST_F(PreviewOnTheDemo, CellsAndTotalsAreThoseOfTheKeptFile) {
+TEST_F(PreviewOnTheDemo, EveryCellAndTotalIsTheKeptFilesAsAPersonReadsIt) {
     const FileRows file = rowsOfKeptFile();
-    // The tables' own description of their columns: the headings and the item codes behind them.
-    const std::vector<TGenkaPreviewTable> described = corporationPreview();
-    TPreviewForm form(described);
+    const std::map<std::string, std::string> touki = toukiOfKeptFile();
+    ASSERT_FALSE(touki.empty());
+    TPreviewForm form(corporationPreview());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     ASSERT_EQ(form.Tabs->count(), 6);
     const char* tables[] = {"HJK160119", "HJK160219", "HJK160419", "HJK160619", "HJK160719", "HJK160819"};
+    const char* forms[] = {"別表十六(一)", "別表十六(二)", "別表十六(四)",
+                           "別表十六(六)", "別表十六(七)", "別表十六(八)"};
+    int tooltips = 0;
     for (int t = 0; t < 6; ++t) {
         SCOPED_TRACE(tables[t]);
-        EXPECT_TRUE(form.Tabs->tabText(t).startsWith(QString::fromLatin1(tables[t])));
+        EXPECT_EQ(form.Tabs->tabText(t), QString::fromUtf8(forms[t]) + "\n" + QString::fromLatin1(tables[t]));
         form.Tabs->setCurrentIndex(t);
         QTableView* rows = form.RowViews[static_cast<std::size_t>(t)];
         QTableView* totals = form.TotalViews[static_cast<std::size_t>(t)];
+        const TGenkaPreviewTable& described = form.Preview().Tables[static_cast<std::size_t>(t)];
         const auto& expected = file.at(tables[t]);
         ASSERT_FALSE(expected.empty()) << "the demo corporation has assets of every method";
         ASSERT_EQ(rows->model()->rowCount(), static_cast<int>(expected.size()));
-        EXPECT_TRUE(form.Tabs->tabText(t).endsWith(QStringLiteral("(%1)").arg(expected.size())));
+        auto* count = form.Tabs->widget(t)->findChild<QLabel*>(QStringLiteral("labelCount"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(count->text().endsWith(QStringLiteral("%1 件").arg(expected.size())))
+            << count->text().toStdString();
 
         const int columns = rows->model()->columnCount();
-        ASSERT_GT(columns, 0);
-        ASSERT_EQ(static_cast<std::size_t>(columns), described[static_cast<std::size_t>(t)].Columns.size());
+        ASSERT_EQ(static_cast<std::size_t>(columns), described.ColumnCount());
         for (int c = 0; c < columns; ++c) {
-            const TGenkaPreviewColumn& column =
-                described[static_cast<std::size_t>(t)].Columns[static_cast<std::size_t>(c)];
+            const TGenkaPreviewColumnSpec& column = described.Column(static_cast<std::size_t>(c));
+            const std::vector<std::string> codes = described.Codes(static_cast<std::size_t>(c));
+            const bool amount = column.Kind == TGenkaPreviewKind::Amount;
             EXPECT_EQ(rows->model()->headerData(c, Qt::Horizontal).toString().toStdString(), column.Heading);
+            if (codes.empty()) {
+                // A text the file does not carry, which tells the lump-sum rows apart.
+                EXPECT_EQ(std::string(tables[t]), "HJK160819");
+                for (std::size_t r = 0; r < expected.size(); ++r)
+                    EXPECT_FALSE(cell(rows, static_cast<int>(r), c).isEmpty())
+                        << column.Heading << " row " << r + 1;
+                EXPECT_EQ(cell(totals, 0, c), QString());
+                continue;
+            }
             long long sum = 0;
             for (std::size_t r = 0; r < expected.size(); ++r) {
-                const std::string want = expectedCell(column, expected[r]);
+                const std::string want = expectedCell(codes, amount, expected[r]);
                 ASSERT_EQ(cell(rows, static_cast<int>(r), c).toStdString(), want)
                     << "row " << r + 1 << " column " << column.Heading;
-                if (column.Amount && !want.empty()) sum += std::stoll(want);
+                if (amount)
+                    sum += std::stoll(expected[r].at(codes[0]).empty() ? "0" : expected[r].at(codes[0]));
+                // A cut name shows its whole text in the tooltip.
+                const QString tip = rows->model()
+                                        ->data(rows->model()->index(static_cast<int>(r), c), Qt::ToolTipRole)
+                                        .toString();
+                if (!tip.isEmpty()) {
+                    ++tooltips;
+                    EXPECT_GT(platform::toCp932(tip.toStdString()).size(), 16u) << tip.toStdString();
+                    EXPECT_NE(column.Full, TGenkaExtra::None);
+                }
             }
-            // The lump-sum schedule's totals are its totals line in the file, whose limit is a third of the
-            // base total rounded once (a yen less than the sum of the rows on this data).
-            std::string total = column.Amount ? std::to_string(sum) : "";
+            std::string total;
             if (std::string(tables[t]) == "HJK160819") {
-                const std::string code = column.Codes.front();
-                total = ikkatuToukiOfKeptFile().at("IKKATU_TOUKI" + code.substr(code.rfind('_')));
+                // The file's own totals line, item by item.
+                const std::string item = "IKKATU_TOUKI_" + codes[0].substr(codes[0].rfind('_') + 1);
+                total = amount ? shownAmount(touki.at(item)) : touki.at(item);
+            } else if (amount) {
+                total = shownAmount(std::to_string(sum));
             }
             EXPECT_EQ(cell(totals, 0, c).toStdString(), total) << "total of " << column.Heading;
         }
         EXPECT_EQ(totals->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("合計"));
         EXPECT_EQ(rows->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
     }
+    EXPECT_GT(tooltips, 0) << "the demo has names longer than the form's width";
     // Read-only.
     EXPECT_EQ(form.RowViews[0]->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(PreviewOnTheDemo, KeysMoveBetweenTabsAndCopyARangeAsTabSeparatedText) {
+    TPreviewForm form(corporationPreview());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.RowViews[0]->setFocus();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::Key_PageUp, Qt::ControlModifier, 5},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    for (const Step& s : steps) {
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+        QTest::keyClick(focused, s.key, s.modifiers);
+        EXPECT_EQ(form.Tabs->currentIndex(), s.tab) << "after key " << s.key;
+    }
+
+    QTableView* view = form.RowViews[0];
+    view->setFocus();
+    QAbstractItemModel* m = view->model();
+    view->selectionModel()->select(QItemSelection(m->index(1, 0), m->index(2, 5)),
+                                   QItemSelectionModel::ClearAndSelect);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QString expected;
+    for (int r = 1; r <= 2; ++r) {
+        for (int c = 0; c <= 5; ++c)
+            expected += (c > 0 ? "\t" : "") + cell(view, r, c);
+        expected += "\n";
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    EXPECT_TRUE(expected.contains(QLatin1Char(','))) << "the amounts with their separators";
 }
 
 class PreviewInTheWizard : public ::testing::Test {
@@ -264,7 +359,7 @@ TEST_F(PreviewInTheWizard, OpensBehindTheProgressDialogAndWritesNothing) {
         ASSERT_NE(preview, nullptr) << dialog->metaObject()->className();
         EXPECT_EQ(preview->windowTitle(), QStringLiteral("明細の確認"));
         for (int t = 0; t < preview->Tabs->count(); ++t)
-            tabs << preview->Tabs->tabText(t).section(' ', 0, 0);
+            tabs << preview->Tabs->tabText(t).section('\n', 1, 1);
         for (QTableView* v : preview->RowViews)
             shownRows += v->model()->rowCount();
         QPushButton* close = buttonNamed(preview, QStringLiteral("閉じる"));

@@ -39,31 +39,35 @@ protected:
         demo::DemoOptions o;
         o.folder = dir_->file("demo");
         const demo::DemoSummary summary = demo::BuildDemoInstallation(o);
-        std::string folder;
         for (const demo::DemoDataSet& d : summary.dataSets)
-            if (d.rec == 1) folder = d.folder;
+            if (d.rec == 1) company_ = d.folder + "/" + demo::kDemoCompanyFile;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    // The demo corporation's schedules as the wizard reads them for the window (the preview keeps its
+    // rows, so each window reads its own).
+    static TGenkaPreview readPreview() {
         FbConnectParams p;
         p.userName = DefaultDbUser;
         p.password = DefaultDbPassword;
         FbAttachment db;
-        db.open(folder + "/" + demo::kDemoCompanyFile, p);
+        db.open(company_, p);
+        TGenkaPreview preview;
         {
             FbTransaction tx(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
             FbQuery statement(tx);
             AccQueryFb query(statement, tx);
-            tables_ = new std::vector<TGenkaPreviewTable>(BuildGenkaPreview(&query));
+            preview = BuildGenkaPreview(&query);
         }
         db.detach();
-    }
-    static void TearDownTestSuite() {
-        delete tables_;
-        delete dir_;
-        tables_ = nullptr;
-        dir_ = nullptr;
+        return preview;
     }
 
     void SetUp() override {
-        form = std::make_unique<TPreviewForm>(*tables_);
+        form = std::make_unique<TPreviewForm>(readPreview());
         TPrintSource source;
         source.Header = PrintHeaderOf("株式会社みなと精機", platform::encodeDate(2025, 4, 1),
                                       platform::encodeDate(2026, 3, 31), BuiltInEraList());
@@ -87,7 +91,7 @@ protected:
     TempDir out;
     std::unique_ptr<TPreviewForm> form;
     static inline TempDir* dir_ = nullptr;
-    static inline std::vector<TGenkaPreviewTable>* tables_ = nullptr;
+    static inline std::string company_;
 };
 
 TEST_F(PreviewPrinting, PrintButtonPrintsEverySheetThroughThePrintDialog) {
@@ -195,10 +199,8 @@ TEST_F(PreviewPrinting, PdfRefusedOverTheIntermediateFileAndTheSettingsFile) {
 }
 
 TEST_F(PreviewPrinting, NothingToPrintWithoutRows) {
-    std::vector<TGenkaPreviewTable> empty = *tables_;
-    for (auto& t : empty)
-        t.Rows.clear();
-    TPreviewForm blank(empty);
+    // The six schedules, none with a row.
+    TPreviewForm blank{TGenkaPreview()};
     blank.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&blank));
     EXPECT_FALSE(blank.btnPrint->isEnabled());

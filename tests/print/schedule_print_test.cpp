@@ -1,6 +1,6 @@
 // The page layout of the printed schedules: every row on exactly one sheet in the file's order, the totals
 // on the last sheet of each schedule, sheets numbered through the book and within each schedule, amounts
-// with thousand separators, every table within the sheet's width, the form names of the six tables and the
+// as the preview shows them, every table within the sheet's width, the form names of the six tables and the
 // business year in era dates.
 #include "database/records/Gengo.h"
 #include "platform/DateUtil.h"
@@ -11,57 +11,55 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace morvik::test {
 namespace {
 
-TGenkaPreviewColumn column(const char* heading, bool amount, bool numeric) {
-    TGenkaPreviewColumn c;
-    c.Heading = heading;
-    c.Amount = amount;
-    c.Numeric = numeric;
-    return c;
+// The text of a column of row r in the fixture's ledger, by the column's heading; the parts of a date are
+// separated by '/'. Empty for any other column.
+using CellText = std::function<std::string(std::string_view heading, std::size_t r)>;
+
+// A building per row: a kind, a name, a life and a price; the book value is left empty.
+std::string building(std::string_view heading, std::size_t r) {
+    if (heading == "種類") return "建物";
+    if (heading == "細目") return "本社社屋 ｻｸﾗ" + std::to_string(r);
+    if (heading == "耐用年数") return "50";
+    if (heading == "取得価額") return std::to_string(1234567 + r);
+    return "";
 }
 
-// A schedule of `rows` assets: a kind, a name, a life and two amounts, the totals of the amounts.
-TGenkaPreviewTable table(const std::string& name, std::size_t rows) {
-    TGenkaPreviewTable t;
-    t.TableName = name;
-    t.Title = "定額法";
-    t.Columns = {column("種類", false, false), column("細目", false, false), column("耐用年数", false, true),
-                 column("取得価額", true, true), column("期末帳簿記載金額", true, true)};
-    long long sum = 0;
+// Hands `rows` rows of schedule `no` to the preview as the reading does.
+void give(TGenkaPreview& preview, std::int32_t no, std::size_t rows, const CellText& text = building) {
+    const TGenkaSchedule& s = *GenkaSchedule(no);
+    TGenkaRows part(s.Codes.size());
     for (std::size_t r = 0; r < rows; ++r) {
-        const long long amount = 1234567 + static_cast<long long>(r);
-        sum += amount;
-        t.Rows.push_back({"建物", "本社社屋 ｻｸﾗ" + std::to_string(r), "50", std::to_string(amount), ""});
+        TGenkaText* row = part.add();
+        for (const TGenkaPreviewColumnSpec& c : s.Preview) {
+            const std::string t = text(c.Heading, r);
+            if (c.Shows != TGenkaExtra::None) {
+                row[part.extraPosition(c.Shows)] = part.text(t);
+                continue;
+            }
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < c.Count && from <= t.size(); ++k) {
+                const std::size_t to = std::min(t.find('/', from), t.size());
+                row[c.Positions[k]] = part.text(std::string_view(t).substr(from, to - from));
+                from = to + 1;
+            }
+        }
     }
-    t.Totals = {"", "", "", std::to_string(sum), "0"};
-    return t;
+    preview.Rows(s, part);
 }
 
-TEST(GroupThousands, SeparatesWholeAmountsOnly) {
-    const struct {
-        const char *in, *out;
-    } cases[] = {
-        {"0", "0"},
-        {"999", "999"},
-        {"1000", "1,000"},
-        {"5949636", "5,949,636"},
-        {"-1234", "-1,234"},
-        {"-100", "-100"},
-        {"1234567890123", "1,234,567,890,123"},
-        {"", ""},
-        {"0.020", "0.020"},
-        {"12a", "12a"},
-        {"-", "-"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(GroupThousands(c.in), c.out) << c.in;
+TGenkaPreview buildings(std::size_t rows) {
+    TGenkaPreview p;
+    give(p, 1, rows);
+    return p;
 }
 
 TEST(ScheduleForms, NameTheSixTablesByTheirForms) {
@@ -69,13 +67,13 @@ TEST(ScheduleForms, NameTheSixTablesByTheirForms) {
         const char *table, *form;
     } cases[] = {{"HJK160119", "別表十六(一)"}, {"HJK160219", "別表十六(二)"}, {"HJK160419", "別表十六(四)"},
                  {"HJK160619", "別表十六(六)"}, {"HJK160719", "別表十六(七)"}, {"HJK160819", "別表十六(八)"}};
-    for (const auto& c : cases) {
-        const TScheduleForm* f = ScheduleFormOf(c.table);
-        ASSERT_NE(f, nullptr) << c.table;
-        EXPECT_EQ(f->FormName, c.form);
-        EXPECT_NE(f->Title.find("明細書"), std::string_view::npos);
+    ASSERT_EQ(GenkaSchedules().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TGenkaSchedule& s = GenkaSchedules()[i];
+        EXPECT_EQ(s.TableName, cases[i].table);
+        EXPECT_EQ(s.FormName, cases[i].form);
+        EXPECT_NE(s.FormTitle.find("明細書"), std::string_view::npos) << s.FormTitle;
     }
-    EXPECT_EQ(ScheduleFormOf("HJK160319"), nullptr);
 }
 
 TEST(PrintHeader, BusinessYearInEraDatesWithTheFirstYearAsGannen) {
@@ -92,15 +90,16 @@ TEST(PrintHeader, BusinessYearInEraDatesWithTheFirstYearAsGannen) {
 
 TEST(PrintBook, EveryRowOnOneSheetAndTheTotalsOnTheLastSheetOfEachSchedule) {
     // Row counts around a sheet's capacity: none, one, a full sheet, one more, several sheets.
-    const TPrintBook probe = BuildPrintBook({table("HJK160119", 1)}, {});
+    const TPrintBook probe = BuildPrintBook(buildings(1), {});
     ASSERT_EQ(probe.Pages.size(), 1u);
     const std::size_t perPage = probe.Schedules[0].RowsPerPage;
     ASSERT_GE(perPage, 20u) << "an A4 sheet holds a useful number of rows";
 
     for (std::size_t rows : {std::size_t{0}, std::size_t{1}, perPage, perPage + 1, 3 * perPage + 7}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
-        const TPrintBook book =
-            BuildPrintBook({table("HJK160119", rows), table("HJK160219", 0), table("HJK160819", 2)}, {});
+        TGenkaPreview preview = buildings(rows);
+        give(preview, 6, 2);
+        const TPrintBook book = BuildPrintBook(preview, {});
         const std::size_t sheets = (rows + perPage - 1) / perPage;
         ASSERT_EQ(book.Pages.size(), sheets + 1) << "a schedule without rows prints no sheet";
         ASSERT_EQ(book.Schedules.size(), rows ? 2u : 1u);
@@ -127,33 +126,72 @@ TEST(PrintBook, EveryRowOnOneSheetAndTheTotalsOnTheLastSheetOfEachSchedule) {
     }
 }
 
-TEST(PrintBook, RowsNumberedAndAmountsSeparatedAsTheFileHasThem) {
-    const TPrintBook book = BuildPrintBook({table("HJK160119", 3)}, {});
+TEST(PrintBook, RowsNumberedAndTextsAsThePreviewShowsThem) {
+    const TGenkaPreview preview = buildings(3);
+    const TPrintBook book = BuildPrintBook(preview, {});
     const TPrintSchedule& s = book.Schedules.at(0);
     EXPECT_EQ(s.FormName, "別表十六(一)");
     EXPECT_EQ(s.Title, "旧定額法又は定額法による減価償却資産の償却額の計算に関する明細書");
-    ASSERT_EQ(s.Columns.size(), 6u) << "the line number, then the table's columns";
-    EXPECT_EQ(s.Rows[0], (std::vector<std::string>{"1", "建物", "本社社屋 ｻｸﾗ0", "50", "1,234,567", ""}));
-    EXPECT_EQ(s.Rows[2][0], "3");
-    EXPECT_EQ(s.Rows[2][4], "1,234,569");
-    // A life is a number, not an amount: no separator; the totals keep an empty cell empty and a zero zero.
-    EXPECT_EQ(s.Totals, (std::vector<std::string>{"合計", "", "", "", "3,703,704", "0"}));
+    const TGenkaPreviewTable& table = preview.Tables[0];
+    ASSERT_EQ(s.Columns.size(), table.ColumnCount() + 1) << "the line number, then the table's columns";
+    for (std::size_t r = 0; r < 3; ++r) {
+        ASSERT_EQ(s.Rows[r].size(), s.Columns.size());
+        EXPECT_EQ(s.Rows[r][0], std::to_string(r + 1));
+        for (std::size_t c = 0; c < table.ColumnCount(); ++c)
+            EXPECT_EQ(s.Rows[r][c + 1], table.Cell(r, c)) << "amounts are not separated twice";
+    }
+    // Kind, name, the two dates, the life, the price, the book value, ...
+    EXPECT_EQ(s.Rows[0][1], "建物");
+    EXPECT_EQ(s.Rows[0][2], "本社社屋 ｻｸﾗ0");
+    EXPECT_EQ(s.Rows[0][5], "50") << "a life is a number, not an amount: no separator";
+    EXPECT_EQ(s.Rows[0][6], "1,234,567");
+    EXPECT_EQ(s.Rows[2][6], "1,234,569");
+    EXPECT_EQ(s.Rows[0][7], "0") << "an empty amount reads zero";
+    // The totals keep a text column empty and an amount column's zero zero.
+    ASSERT_EQ(s.Totals.size(), s.Columns.size());
+    EXPECT_EQ(s.Totals[0], "合計");
+    EXPECT_EQ(s.Totals[1], "");
+    EXPECT_EQ(s.Totals[5], "");
+    EXPECT_EQ(s.Totals[6], "3,703,704");
+    EXPECT_EQ(s.Totals[7], "0");
     EXPECT_EQ(s.Columns[0].Align, TPrintAlign::Right);
     EXPECT_EQ(s.Columns[1].Align, TPrintAlign::Left);
-    EXPECT_EQ(s.Columns[4].Align, TPrintAlign::Right);
+    EXPECT_EQ(s.Columns[5].Align, TPrintAlign::Right);
+    EXPECT_EQ(s.Columns[6].Align, TPrintAlign::Right);
+}
+
+TEST(PrintBook, LumpSumTotalsAreTheFilesTotalsLine) {
+    TGenkaPreview preview;
+    give(preview, 6, 2, [](std::string_view heading, std::size_t) {
+        return heading == "損金算入限度額" ? std::string("1000") : std::string();
+    });
+    const TGenkaSchedule& s = *GenkaSchedule(6);
+    std::vector<std::string> closing(s.ClosingCodes.size(), "1999");
+    preview.Closing(s, closing);
+    const TPrintBook book = BuildPrintBook(preview, {});
+    ASSERT_EQ(book.Schedules.size(), 1u);
+    const TPrintSchedule& printed = book.Schedules[0];
+    for (std::size_t c = 0; c < preview.Tables[5].ColumnCount(); ++c)
+        EXPECT_EQ(printed.Totals[c + 1], preview.Tables[5].Total(c)) << c;
+    EXPECT_NE(std::find(printed.Totals.begin(), printed.Totals.end(), "1,999"), printed.Totals.end())
+        << "not the sum of the rows, 2,000";
 }
 
 TEST(PrintBook, EveryScheduleFitsTheSheetWithItsHeadingsInThreeLinesAtMost) {
-    // A narrow table keeps the full size; a wide one (the declining-balance schedule has twelve columns,
-    // a ledger may carry long names) is set smaller, down to the smallest size, and still fits.
-    TGenkaPreviewTable wide = table("HJK160219", 5);
-    for (int i = 0; i < 9; ++i)
-        wide.Columns.push_back(column("旧定率法の改定取得価額", true, true));
-    for (auto& row : wide.Rows)
-        row.resize(wide.Columns.size(), "123456789012");
-    wide.Totals.resize(wide.Columns.size(), "1234567890123");
+    // A narrow table keeps the full size; a wide one (the declining-balance schedule with long names,
+    // every date and twelve-digit amounts) is set smaller, down to the smallest size, and still fits.
+    TGenkaPreview preview = buildings(5);
+    give(preview, 2, 5, [](std::string_view heading, std::size_t) -> std::string {
+        if (heading == "種類") return "機械及び装置（食料品製造業用設備）";
+        if (heading == "細目") return "第二工場　冷凍食品製造ライン一式（包装機械を含む）";
+        if (heading == "取得年月日") return "令和/07/04/01";
+        if (heading == "事業の用に供した年月") return "令和/07/04";
+        if (heading == "耐用年数") return "10";
+        if (heading.find("率") != std::string_view::npos) return "0.200";
+        return "123456789012";
+    });
 
-    const TPrintBook book = BuildPrintBook({table("HJK160119", 5), wide}, {});
+    const TPrintBook book = BuildPrintBook(preview, {});
     const TPrintGeometry& g = book.Geometry;
     ASSERT_EQ(book.Schedules.size(), 2u);
     EXPECT_DOUBLE_EQ(book.Schedules[0].FontPt, g.TablePt);
@@ -182,8 +220,7 @@ TEST(PrintBook, EveryScheduleFitsTheSheetWithItsHeadingsInThreeLinesAtMost) {
         EXPECT_LE(bottom, g.PageHeight - g.MarginBottom - g.FooterHeight + 1e-6);
     }
     // A heading wraps into lines of about equal length.
-    EXPECT_EQ(book.Schedules[1].Columns.back().Heading,
-              (std::vector<std::string>{"旧定率法の改", "定取得価額"}));
+    EXPECT_EQ(book.Schedules[1].Columns[4].Heading, (std::vector<std::string>{"事業の用に", "供した年月"}));
 }
 
 TEST(PdfTarget, RefusedOverTheIntermediateFileHoweverSpelledAndOverTheSettingsFile) {

@@ -50,7 +50,7 @@ namespace {
 
 const char* const kUsage =
     "usage: morvik-bench [--sizes <n,n,...>] [--repeat <r>] [--work <folder>] [--keep]\n"
-    "  --sizes   ledger sizes in assets (default 1000,10000,100000)\n"
+    "  --sizes   ledger sizes in assets (default 1000,10000,100000,1000000)\n"
     "  --repeat  runs of each measurement; the best is shown (default 3)\n"
     "  --work    folder for the installation and the databases (default: a new folder in the temp\n"
     "            folder, removed at the end unless --keep)\n";
@@ -399,7 +399,7 @@ std::vector<long long> parseSizes(const std::string& text) {
 int parent(const std::vector<std::string>& args) {
     // The demo builder reads and writes the installation's settings through the application state.
     AppState::create();
-    std::vector<long long> sizes = {1000, 10000, 100000};
+    std::vector<long long> sizes = {1000, 10000, 100000, 1000000};
     int repeat = 3;
     std::string work;
     bool keep = false;
@@ -499,6 +499,12 @@ int parent(const std::vector<std::string>& args) {
                     static_cast<double>(exportGrowth) / static_cast<double>(r.n),
                     static_cast<double>(r.exp.fileBytes) / (1024.0 * 1024.0));
     }
+    std::printf("\n");
+    for (const Row& r : rows)
+        std::printf(
+            "%9lld assets: export %.2fx the bare fetch (target <= 1.3x at 100000), peak memory of the "
+            "export process %.1f MB (target < 64 MB at 1000000)\n",
+            r.n, r.exp.seconds / r.fetch.seconds, r.exp.processPeakKb / 1024.0);
     std::printf(
         "\nexport s: Finish (header, schedules, save) on the batch road; fetch s: the six statements in a "
         "bare loop; cpu: the processor time of the same.\npeak: the child process's peak resident set; grow: "

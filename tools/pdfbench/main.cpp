@@ -68,13 +68,13 @@ int main(int argc, char** argv) {
         FbAttachment db;
         db.open(company, params);
         const auto start = morvik::tools::BenchClock::now();
-        std::vector<TGenkaPreviewTable> tables;
+        TGenkaPreview preview;
         {
             // The company-data transaction's kind, as the program opens the data set.
             FbTransaction tx(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
             FbQuery statement(tx);
             AccQueryFb query(statement, tx);
-            tables = BuildGenkaPreview(&query);
+            preview = BuildGenkaPreview(&query);
         }
         const double read = morvik::tools::secondsSince(start);
         db.detach();
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
         const double cpuBefore = cpuSeconds();
         const auto laid = morvik::tools::BenchClock::now();
         const TPrintBook book =
-            BuildPrintBook(tables, PrintHeaderOf("株式会社みなと精機", platform::encodeDate(2025, 4, 1),
-                                                 platform::encodeDate(2026, 3, 31), BuiltInEraList()));
+            BuildPrintBook(preview, PrintHeaderOf("株式会社みなと精機", platform::encodeDate(2025, 4, 1),
+                                                  platform::encodeDate(2026, 3, 31), BuiltInEraList()));
         const double layout = morvik::tools::secondsSince(laid);
 
         const std::string pdf = (dir / "schedules.pdf").string();

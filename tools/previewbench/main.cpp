@@ -67,21 +67,21 @@ int main(int argc, char** argv) {
         FbAttachment db;
         db.open(company, params());
         const auto start = morvik::tools::BenchClock::now();
-        std::vector<TGenkaPreviewTable> tables;
+        TGenkaPreview preview;
         {
             // The company-data transaction's kind, as the program opens the data set.
             FbTransaction tx(db, {FbTpbItem::read_committed, FbTpbItem::rec_version, FbTpbItem::nowait});
             FbQuery statement(tx);
             AccQueryFb query(statement, tx);
-            tables = BuildGenkaPreview(&query);
+            preview = BuildGenkaPreview(&query);
         }
         const double read = morvik::tools::secondsSince(start);
         std::size_t rows = 0;
-        for (const auto& t : tables)
-            rows += t.Rows.size();
+        for (const TGenkaPreviewTable& t : preview.Tables)
+            rows += t.RowCount();
 
         const auto shown = morvik::tools::BenchClock::now();
-        TPreviewForm form(std::move(tables));
+        TPreviewForm form(std::move(preview));
         form.show();
         // Every tab laid out and painted once, as a user paging through them would see it.
         for (int t = 0; t < form.Tabs->count(); ++t) {
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         db.detach();
 
         std::printf("preview of %lld assets (%zu rows in 6 schedules)\n", count, rows);
-        std::printf("  schedules read and tabled   %.3f s\n", read);
+        std::printf("  schedules read              %.3f s\n", read);
         std::printf("  window shown, tabs laid out %.3f s\n", window);
         std::printf("  open the preview            %.3f s  (target < 1 s)\n", read + window);
     } catch (const std::exception& e) {

@@ -369,19 +369,19 @@ void TForm1::BitBtn4aClick() {
 
 void TForm1::btnPreviewClick() {
     busy_ = true;
-    std::vector<TGenkaPreviewTable> tables;
+    TGenkaPreview preview;
     bool built = false;
     try {
-        built = core_.Preview(tables);
+        built = core_.Preview(preview);
     } catch (const std::exception& e) {
         dialogs().setBusyCursor(false);
         showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
     }
     busy_ = false;
     if (!built) return;
-    TPreviewForm preview(std::move(tables), this);
-    preview.SetPrintSource(PrintSourceOf(*core_.exporter()));
-    preview.exec();
+    TPreviewForm form(std::move(preview), this);
+    form.SetPrintSource(PrintSourceOf(*core_.exporter()));
+    form.exec();
 }
 
 void TForm1::btnCancelClick() {

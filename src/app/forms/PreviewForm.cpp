@@ -6,13 +6,17 @@
 #include "settings/Dialogs.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -31,7 +35,7 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The rows of one table, or (totals) its totals line; read-only.
+// The rows of one table, or (totals) its totals line, read from the core's preview as they are shown.
 class PreviewModel : public QAbstractTableModel {
 public:
     PreviewModel(const TGenkaPreviewTable& table, bool totals, QObject* parent)
@@ -39,28 +43,29 @@ public:
 
     int rowCount(const QModelIndex& parent) const override {
         if (parent.isValid()) return 0;
-        return totals_ ? 1 : static_cast<int>(table_.Rows.size());
+        return totals_ ? 1 : static_cast<int>(table_.RowCount());
     }
     int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(table_.Columns.size());
+        return parent.isValid() ? 0 : static_cast<int>(table_.ColumnCount());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const auto c = static_cast<std::size_t>(index.column());
-        if (role == Qt::DisplayRole) {
-            const std::string& text =
-                totals_ ? table_.Totals[c] : table_.Rows[static_cast<std::size_t>(index.row())][c];
-            return qs(text);
+        const auto r = static_cast<std::size_t>(index.row());
+        if (role == Qt::DisplayRole) return qs(totals_ ? table_.Total(c) : table_.Cell(r, c));
+        if (role == Qt::ToolTipRole && !totals_) {
+            const std::string full = table_.FullText(r, c);
+            return full.empty() ? QVariant() : QVariant(qs(full));
         }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignVCenter |
-                                       (table_.Columns[c].Numeric ? Qt::AlignRight : Qt::AlignLeft));
+                                       (table_.Numeric(c) ? Qt::AlignRight : Qt::AlignLeft));
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role != Qt::DisplayRole) return {};
         if (orientation == Qt::Horizontal)
-            return qs(table_.Columns[static_cast<std::size_t>(section)].Heading);
+            return qs(std::string(table_.Column(static_cast<std::size_t>(section)).Heading));
         // The row's number is its "line" in the file.
         return totals_ ? QStringLiteral("合計") : QString::number(section + 1);
     }
@@ -78,7 +83,8 @@ QTableView* makeView(QWidget* parent, const QString& name, QAbstractItemModel* m
     view->setObjectName(name);
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view->setWordWrap(false);
     view->verticalHeader()->setDefaultSectionSize(22);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -87,8 +93,8 @@ QTableView* makeView(QWidget* parent, const QString& name, QAbstractItemModel* m
 
 } // namespace
 
-TPreviewForm::TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* parent)
-    : QDialog(parent), tables_(std::move(tables)) {
+TPreviewForm::TPreviewForm(TGenkaPreview preview, QWidget* parent)
+    : QDialog(parent), preview_(std::move(preview)) {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("明細の確認"));
     setFont(formFont(FontPGothic, 13));
@@ -99,12 +105,18 @@ TPreviewForm::TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* pare
     Tabs->setObjectName(QStringLiteral("tabSchedules"));
     layout->addWidget(Tabs);
 
-    for (const TGenkaPreviewTable& t : tables_) {
+    for (std::size_t i = 0; i < preview_.Tables.size(); ++i) {
+        const TGenkaPreviewTable& t = preview_.Tables[i];
+        const TGenkaSchedule& s = t.Schedule();
+        const QString form = qs(std::string(s.FormName)), code = qs(std::string(s.TableName));
         auto* page = new QWidget(Tabs);
-        page->setObjectName(qs(t.TableName));
+        page->setObjectName(code);
         auto* box = new QVBoxLayout(page);
-        auto* count = new QLabel(
-            QStringLiteral("%1　%2　%3 件").arg(qs(t.TableName), qs(t.Title)).arg(t.Rows.size()), page);
+        auto* count =
+            new QLabel(QStringLiteral("%1　%2　%3　%4 件")
+                           .arg(form, code, qs(std::string(s.Title)))
+                           .arg(QLocale(QLocale::Japanese).toString(static_cast<qulonglong>(t.RowCount()))),
+                       page);
         count->setObjectName(QStringLiteral("labelCount"));
         box->addWidget(count);
 
@@ -115,8 +127,11 @@ TPreviewForm::TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* pare
         totals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         totals->setFixedHeight(22 + 2 * totals->frameWidth());
+        totals->setFocusPolicy(Qt::NoFocus);
         rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Widths from the first rows and the totals: a window of a large ledger opens without measuring
+        // every row.
         rows->horizontalHeader()->setResizeContentsPrecision(200);
         rows->resizeColumnsToContents();
         totals->resizeColumnsToContents(); // a total is wider than any of its amounts
@@ -135,17 +150,35 @@ TPreviewForm::TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* pare
         box->addWidget(rows, 1);
         box->addWidget(totals);
 
+        auto* copy = new QShortcut(QKeySequence::Copy, rows, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(copy, &QShortcut::activated, this, [this, i] { copySelection(i); });
+
         RowViews.push_back(rows);
         TotalViews.push_back(totals);
-        Tabs->addTab(page, QStringLiteral("%1 %2 (%3)").arg(qs(t.TableName), qs(t.Title)).arg(t.Rows.size()));
+        // The code under the form's name keeps the six tabs within the window's width.
+        Tabs->addTab(page, QStringLiteral("%1\n%2").arg(form, code));
+        Tabs->setTabToolTip(static_cast<int>(i), qs(std::string(s.Title)));
     }
+
+    // Between the tabs from anywhere in the window, the table views included.
+    const auto step = [this](int by) {
+        const int n = Tabs->count();
+        if (n > 0) Tabs->setCurrentIndex((Tabs->currentIndex() + by + n) % n);
+    };
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(1); });
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(-1); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Nothing to print when no schedule has a row.
-    const bool printable =
-        std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return !t.Rows.empty(); });
+    const bool printable = std::any_of(preview_.Tables.begin(), preview_.Tables.end(),
+                                       [](const auto& t) { return t.RowCount() > 0; });
     btnPrint = buttons->addButton(QStringLiteral("印刷..."), QDialogButtonBox::ActionRole);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPrint->setToolTip(QStringLiteral("別表十六の明細書を A4 横で印刷します (Ctrl+P)"));
@@ -174,7 +207,7 @@ QPrinter& TPreviewForm::Printer() {
 
 void TPreviewForm::printClick() {
     if (!btnPrint->isEnabled()) return;
-    const TPrintBook book = BuildPrintBook(tables_, printSource_.Header);
+    const TPrintBook book = BuildPrintBook(preview_, printSource_.Header);
     const int pages = static_cast<int>(book.Pages.size());
     QPrinter& printer = Printer();
     SetSchedulePageLayout(printer, book);
@@ -224,12 +257,28 @@ void TPreviewForm::pdfClick() {
         return;
     }
     dialogs().setBusyCursor(true);
-    const std::string failure = WriteSchedulePdf(BuildPrintBook(tables_, printSource_.Header), file);
+    const std::string failure = WriteSchedulePdf(BuildPrintBook(preview_, printSource_.Header), file);
     dialogs().setBusyCursor(false);
     if (!failure.empty())
         showMessage(MsgKind::Error, "PDFファイルの作成に失敗しました。\r" + failure + "\r", MsgButtons::Ok);
     else
         showMessage(MsgKind::Information, "PDFファイルを保存しました。\r" + file + "\r", MsgButtons::Ok);
+}
+
+void TPreviewForm::copySelection(std::size_t tab) {
+    QTableView* view = RowViews[tab];
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    int r0 = selected.front().row(), r1 = r0, c0 = selected.front().column(), c1 = c0;
+    for (const QModelIndex& index : selected) {
+        r0 = std::min(r0, index.row());
+        r1 = std::max(r1, index.row());
+        c0 = std::min(c0, index.column());
+        c1 = std::max(c1, index.column());
+    }
+    QGuiApplication::clipboard()->setText(
+        qs(preview_.Tables[tab].CopyText(static_cast<std::size_t>(r0), static_cast<std::size_t>(r1),
+                                         static_cast<std::size_t>(c0), static_cast<std::size_t>(c1))));
 }
 
 } // namespace morvik

@@ -1,8 +1,10 @@
 #pragma once
-// TPreviewForm: the read-only window of "明細の確認". One tab per schedule (HJK160119 ... HJK160819) with
-// its rows as they will be written, under the schedule's headings, the number of rows and a totals line
-// of the amount columns. It only shows tables the wizard's core has built, and prints them or saves them as a
-// PDF file through print/.
+// TPreviewForm: the read-only window of "明細の確認". One tab per schedule, named by its form of the return
+// with the table code beside (別表十六(一) HJK160119 ...), its rows as they will be written under the
+// schedule's headings, the number of rows and the totals line. The views read the core's preview row by
+// row as they are painted, so a ledger of any size opens at once. Ctrl+Tab / Ctrl+PgDown and
+// Ctrl+Shift+Tab / Ctrl+PgUp move between the tabs; Ctrl+C copies the selected cells as tab-separated text.
+// "印刷..." (Ctrl+P) prints the schedules and "PDF保存..." (Ctrl+S) saves them as a PDF file through print/.
 
 #include "depreciation/GenkaPreview.h"
 #include "print/SchedulePrint.h"
@@ -22,8 +24,10 @@ namespace morvik {
 class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* parent = nullptr);
+    explicit TPreviewForm(TGenkaPreview preview, QWidget* parent = nullptr);
     ~TPreviewForm() override;
+
+    const TGenkaPreview& Preview() const { return preview_; }
 
     // The printed schedules' header, the settings file a PDF file is never saved over and the intermediate
     // file it is proposed beside (print/SchedulePrint.h); set by the wizard before the window opens.
@@ -41,8 +45,9 @@ public:
 private:
     void printClick();
     void pdfClick();
+    void copySelection(std::size_t tab);
 
-    std::vector<TGenkaPreviewTable> tables_;
+    TGenkaPreview preview_;
     TPrintSource printSource_;
     std::unique_ptr<QPrinter> printer_;
 };
