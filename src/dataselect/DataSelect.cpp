@@ -276,7 +276,16 @@ TPathCheck TDataSelectChecks::PathCheck(const std::string& folderIn) {
 // ------------------------------------------------------------------------------------------------ answer
 
 std::vector<std::string> DataSentakuAnswerLines(const TDataSentakuChoice& choice) {
-    return {"DataPath=" + choice.Path, "DataRegPath=" + choice.RegPath};
+    std::vector<std::string> lines{"DataPath=" + choice.Path, "DataRegPath=" + choice.RegPath};
+    // Line breaks would end a line early: a name is passed on one line or not at all.
+    auto oneLine = [&lines](const char* key, const std::string& value) {
+        if (value.find_first_of("\r\n") == std::string::npos) lines.push_back(key + value);
+    };
+    oneLine("DataCode=", choice.Code);
+    oneLine("DataName=", choice.Name);
+    oneLine("ParentCode=", choice.ParentCode);
+    oneLine("ParentName=", choice.ParentName);
+    return lines;
 }
 
 TDataSentakuChoice ParseDataSentakuAnswer(const std::vector<std::string>& lines) {
@@ -289,11 +298,37 @@ TDataSentakuChoice ParseDataSentakuAnswer(const std::vector<std::string>& lines)
             choice.Path = line.substr(eq + 1);
         else if (name == "DataRegPath")
             choice.RegPath = line.substr(eq + 1);
+        else if (name == "DataCode")
+            choice.Code = line.substr(eq + 1);
+        else if (name == "DataName")
+            choice.Name = line.substr(eq + 1);
+        else if (name == "ParentCode")
+            choice.ParentCode = line.substr(eq + 1);
+        else if (name == "ParentName")
+            choice.ParentName = line.substr(eq + 1);
     }
     return choice;
 }
 
 // ------------------------------------------------------------------------------------ the dialog's logic
+
+namespace {
+
+std::string listNameOf(const TDataListRec& row) {
+    return row.ENTTEXT.empty() ? row.SHOUGOU : row.ENTTEXT;
+}
+
+TDataSentakuChoice choiceOf(const std::string& folder, const std::string& regPath, const TDataListRec& row,
+                            const TDataListRec* parent) {
+    TDataSentakuChoice c{folder, regPath, row.DATACODE, listNameOf(row), {}, {}};
+    if (parent) {
+        c.ParentCode = parent->DATACODE;
+        c.ParentName = listNameOf(*parent);
+    }
+    return c;
+}
+
+} // namespace
 
 namespace {
 
@@ -592,7 +627,7 @@ TSelectResult TDataSelection::Select(int gridRow) {
     case TPathCheck::DataPresent:
         break;
     }
-    choice_ = {folder, rec.PASNAME};
+    choice_ = choiceOf(folder, rec.PASNAME, rec, IsMember(gridRow) ? &parent : nullptr);
     result.Outcome = TSelectOutcome::Chosen;
     return result;
 }
@@ -603,7 +638,7 @@ bool TDataSelection::CreateNewData(int gridRow, bool folderCreated, long long wi
     const std::string folder = TDataSentakuListCtl::LocalDataPath(*parent);
     const std::string regPath = parent->PASNAME;
     if (morvik::CreateNewData(ctl_, *parent, folder, folderCreated, windowHandle) != 1) return false;
-    choice_ = {folder, regPath};
+    choice_ = choiceOf(folder, regPath, *parent, nullptr);
     return true;
 }
 

@@ -198,7 +198,7 @@ TEST_F(DataSentakuBoxTest, F12OnAnEmptyRowWhoseFolderIsMissingCreatesItAndOffers
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_EQ(box.ChosenPath(), folder);
-    EXPECT_EQ(box.Answer(), DataSentakuAnswerLines({folder, folder}));
+    EXPECT_EQ(box.Answer(), DataSentakuAnswerLines(FolderChoice(folder, folder)));
     EXPECT_TRUE(Env().DataPath.empty()) << "the dialog answers; it never writes the environment";
 }
 
