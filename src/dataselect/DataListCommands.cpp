@@ -78,7 +78,8 @@ int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::str
     const std::string statusFile = TDataInfomation::InformationFilePath(folder);
     std::error_code ec;
     const bool hadStatusFile = fs::exists(statusFile, ec);
-    data->SetDataStatus(folder, StatusNewData);
+    // Held while the data-creation process runs: a mark that a crash leaves is known as stale afterwards.
+    const auto creating = data->SetWorkingStatus(folder, StatusNewData);
     const bool lockRow = ctl.ConnectMode == TConnectMode::Client;
     if (lockRow) {
         TDataListRec locked = row;

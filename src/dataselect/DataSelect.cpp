@@ -233,6 +233,11 @@ int TDataSelectChecks::StatusCheck(const std::string& folder, bool reportMissing
     TDataInfomationRec rec;
     TDataInfomation::InitDataInfoRec(rec);
     info->ReadIniFile(Env().ServerHost, folder, rec);
+    // A mark that a run of this computer left when it ended abnormally is cleared (and said so) before the
+    // data set is judged by it.
+    if (reportStatus && mode_ == TConnectMode::StandAlone && TDataInfomation::IsRunMark(rec.Status) &&
+        info->ClearStaleMark(folder))
+        info->ReadIniFile(Env().ServerHost, folder, rec);
     if (read) *read = rec;
     const int s = rec.Status;
     if (s == 0 || s == 10 || !reportStatus) return s;
@@ -657,7 +662,8 @@ std::optional<TDataDetails> TDataSelection::PrepareDetails(int gridRow) {
     TDataListRec& rec = *recordAt(gridRow);
     const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
     if (RowHasData(rec) && rec.DATA_STATUS != 1 && !runDataCheck(folder, true)) rec.DATA_STATUS = 1;
-    return TDataDetails{asciiUpper(folder), rec.UPDATE_LOCK, rec.ENTTEXT,
+    // The folder as it is: Linux tells letter case apart, an upper-cased path names no folder.
+    return TDataDetails{folder, rec.UPDATE_LOCK, rec.ENTTEXT,
                         parent->NETDRIVE == 1 && parent->KYOYULOCK == 1};
 }
 
@@ -667,8 +673,10 @@ void TDataSelection::ApplyDetails(int gridRow, const TDataDetailsAnswer& answer)
     TDataListRec& rec = *found;
     const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
     const int status = TDataSelectChecks(mode_).StatusCheck(folder, true, false);
-    // The data's own information changes only while the data may be used (free, in use or locked).
-    if (status == 1 || status == 2 || status == 3) {
+    // The data's own information changes only while the data may be used (free, in use or locked), or to
+    // clear the mark of a run that ended abnormally (pasting a copy, creating new data).
+    const bool runMark = status == 7 || status == StatusNewData;
+    if (status == 1 || status == 2 || status == 3 || (runMark && answer.ClearStatus)) {
         auto info = NewDataInfo(mode_);
         TDataInfomationRec data;
         TDataInfomation::InitDataInfoRec(data);

@@ -154,7 +154,7 @@ int TDataSentakuListCtl::serverCopyFrom(const std::string& server, const std::st
         if (quiet == 0) throw ESharedDataError(MsgServerUnreachableStop);
         return 0;
     }
-    data->SetDataStatus(server, 7);
+    const auto pasting = data->SetWorkingStatus(server, 7);
     const int result = copyDatabaseFiles(server, work) ? 1 : 0;
     std::this_thread::sleep_for(CopySettle);
     data->SetDataStatus(work, 1);
@@ -176,9 +176,10 @@ int TDataSentakuListCtl::serverCopyTo(const std::string& server, const std::stri
     if (now.ShareStatus != 1 && platform::directoryExists(server)) data->SetShareStatus(server, 1);
     data->SetShareStatus(work, 1);
     bool marked = platform::directoryExists(server);
+    std::optional<TDataInfomationWorkingMark> pasting;
     if (marked) {
         try {
-            data->SetDataStatus(server, 7);
+            pasting.emplace(data->SetWorkingStatus(server, 7));
         } catch (const std::exception&) {
             marked = false;
         }

@@ -253,7 +253,7 @@ TEST_F(DataSelection, TheDetailsRenameClearAStatusLeftInUseAndMarkDamagedData) {
     const std::optional<TDataDetails> details = selection.PrepareDetails(row);
     ASSERT_TRUE(details);
     EXPECT_EQ(details->Name, "旧名称");
-    EXPECT_EQ(details->Folder, asciiUpper(s.work(1)));
+    EXPECT_EQ(details->Folder, s.work(1)) << "shown as it is";
     selection.ApplyDetails(row, {"新名称", true, true, false});
     EXPECT_EQ(s.value("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "新名称");
     EXPECT_EQ(s.value("SELECT UPDATE_LOCK FROM DATALIST WHERE REC=1"), "1");
