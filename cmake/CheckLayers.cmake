@@ -21,6 +21,8 @@ set(rules
   "depreciation/=depreciation"
   "dataselect/=dataselect"
   "login/=login"
+  "print/pdf/=printpdf"
+  "print/=print"
   "app/=app"
   "udr/=udr")
 
@@ -36,10 +38,12 @@ set(allow_export ${core_base})
 set(allow_depreciation ${core_base} export)
 set(allow_dataselect ${core_base})
 set(allow_login ${core_base})
-set(allow_app ${core_base} export depreciation dataselect login)
-set(allow_gui ${allow_app} app)
+set(allow_print ${core_base} export depreciation)
+set(allow_printpdf ${allow_print} print)
+set(allow_app ${core_base} export depreciation dataselect login print)
+set(allow_gui ${allow_app} app printpdf)
 set(allow_gui_entry ${allow_gui} gui)
-set(allow_entry ${allow_app} app)
+set(allow_entry ${allow_app} app printpdf)
 set(allow_udr platform)
 
 function(layer_of path out)

@@ -1,8 +1,9 @@
-# Fails when a file outside the forms folders and the GUI entry includes a Qt header.
+# Fails when a file outside the forms folders, the painter of the printed schedules (print/pdf/, Qt GUI
+# without widgets, which the batch entry uses too) and the GUI entry includes a Qt header.
 file(GLOB_RECURSE files ${SRC}/*.h ${SRC}/*.cpp)
 set(bad "")
 foreach(f IN LISTS files)
-  if(f MATCHES "/forms/" OR f MATCHES "/entries/morvik_rendo.cpp$")
+  if(f MATCHES "/forms/" OR f MATCHES "/print/pdf/" OR f MATCHES "/entries/morvik_rendo.cpp$")
     continue()
   endif()
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt)")

@@ -23,5 +23,6 @@ apt-get install -y -qq --no-install-recommends \
   libgif-dev \
   xvfb xauth \
   file dpkg-dev gzip lintian \
+  poppler-utils \
   >/dev/null
 echo "dependencies installed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every page and dialog of the wizard for the README: builds the programs, makes a demo
 # installation in a temporary folder, walks the real wizard under a virtual X server (Xvfb, installed by
-# scripts/install-deps.sh) and saves the PNG pictures into docs/screens/.
+# scripts/install-deps.sh) and saves the PNG pictures into docs/screens/, with the first sheet of each
+# printed schedule (scripts/print-screens.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,4 +41,6 @@ find docs/screens -name 'launched-*' ! -name 'launched-04-*' ! -name 'launched-1
 echo "The data selection dialog, stand-alone and client mode, the data place dialog and the shared-data server selection ..."
 env -u QT_QPA_PLATFORM "${xvfb[@]}" "$build/tools/selectionbench/morvik-selectionbench" --work "$work/selection" \
   --screens docs/screens >/dev/null
+echo "The printed schedules, the first sheet of each ..."
+bash scripts/print-screens.sh >/dev/null
 ls docs/screens

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/StopSignal.h"
 #include "platform/Text.h"
+#include "print/SchedulePrint.h"
 #include "settings/AppInfo.h"
 #include "settings/AppUtil.h"
 #include "settings/Dialogs.h"
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 namespace morvik {
@@ -175,8 +177,8 @@ bool isDatabaseError(const std::exception_ptr& error) {
 
 } // namespace
 
-void CheckDataAfterDatabaseError() {
-    if (!DMExists() || isBlank(Env().DataPath)) return;
+void CheckDataAfterDatabaseError(const std::string& folder) {
+    if (!DMExists() || isBlank(folder)) return;
     TDM& dm = DM();
     // The validation needs the database to itself: a reading left open by the failed run ends first.
     for (FbTransaction* t : {&dm.IBTransactionDAT, &dm.IBTransactionDATSS, &dm.IBTransactionDATStable}) {
@@ -185,7 +187,7 @@ void CheckDataAfterDatabaseError() {
         } catch (...) {
         }
     }
-    dm.RunDataCheck(Env().ServerHost, Env().DataPath, false, true);
+    dm.RunDataCheck(Env().ServerHost, folder, false, true);
 }
 
 TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress,
@@ -207,7 +209,7 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
     dialogs().setBusyCursor(false);
     // Data that gave a database error is checked, and marked damaged when it is.
     if (r.Outcome == TExportOutcome::Failed && (DbErrorCount() != errorsBefore || isDatabaseError(r.Error)))
-        CheckDataAfterDatabaseError();
+        CheckDataAfterDatabaseError(exporter.FDataPath);
 
     r.ResultCode = FinishResultCode(r.Outcome);
     r.CloseForm = r.Outcome != TExportOutcome::Stopped;
@@ -353,10 +355,11 @@ bool BatchLogin(TDM& dm, TLoginHold& login, int kind, const std::string& operato
 
 TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const std::string& folder,
                            const std::function<void()>& beforeFinish,
-                           const std::function<void()>& afterFinish) {
+                           const std::function<void()>& afterFinish,
+                           const std::function<void(AccQuery&)>& afterWritten) {
     TDataSetRoad road;
     // The data set is opened as the wizard's data selection opens it: marked in use, then checked.
-    Env().DataPath = folder;
+    exporter.FDataPath = folder;
     // Before anything is opened, the data set's status as the data selection checks it: in stand-alone
     // mode only a free data set is used.
     if (!DataSetStatusAccepted(dm, folder, &road.RefusedStatus)) return road;
@@ -379,7 +382,7 @@ TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const st
     // An error reported while the data set was opened and checked fails the run, as one while the file
     // is made does.
     if (DbErrorCount() != errorsAtOpen) {
-        CheckDataAfterDatabaseError();
+        CheckDataAfterDatabaseError(folder);
         return road;
     }
 
@@ -392,10 +395,12 @@ TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const st
     exporter.SetCompanyQuery(nullptr);
     if (result.Error) showMessage(MsgKind::Error, ExceptionText(result.Error) + "\r", MsgButtons::Ok);
     road.Code = result.ResultCode;
+    if (road.Code == TResultCode::Created && afterWritten) afterWritten(query);
     return road;
 }
 
-TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile) {
+TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile,
+                           std::string* writtenPdf) {
     try {
         if (!PrepareBatchInstallation(options.ExePath)) return TResultCode::Failed;
 
@@ -429,6 +434,17 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
             return TResultCode::Failed;
         }
         if (writtenFile) *writtenFile = exporter.FExportFile;
+        const std::string pdf = options.PdfFile.empty() ? std::string() : absolutePath(options.PdfFile);
+        if (!pdf.empty()) {
+            if (const std::string why =
+                    RefusedPdfTarget(pdf, exporter.LinkSettingsFile(), exporter.FExportFile);
+                !why.empty()) {
+                showMessage(MsgKind::Error, why + "\r", MsgButtons::Ok);
+                return TResultCode::Failed;
+            }
+            if (!options.WritePdf) throw std::logic_error("a PDF file without its writer");
+            if (writtenPdf) *writtenPdf = pdf;
+        }
 
         TModuleOfRun module;
         TDM& dm = module.dm();
@@ -439,9 +455,31 @@ TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writ
         if (!BatchLogin(dm, login, kind, options.OperatorCode, options.Password, options.ServerHost))
             return TResultCode::Failed;
 
+        // The schedules are read again for the PDF file while the data set is still held, through the reading
+        // the preview shares with the file, so that its figures are the file's.
+        std::string pdfFailure;
+        std::function<void(AccQuery&)> printed;
+        if (!pdf.empty())
+            printed = [&](AccQuery& query) {
+                try {
+                    pdfFailure = options.WritePdf(ReadPrintBook(&query, PrintHeaderOf(exporter)), pdf);
+                } catch (const EDataExportError& e) {
+                    pdfFailure = std::string(e.what()) + "\r" + e.Detail;
+                } catch (const EDatabaseError&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    pdfFailure = e.what();
+                }
+            };
         const TDataSetRoad road =
-            ExportDataSet(dm, exporter, folder, options.BeforeFinish, options.AfterFinish);
-        if (road.Code == TResultCode::Created) remembered.keepNew();
+            ExportDataSet(dm, exporter, folder, options.BeforeFinish, options.AfterFinish, printed);
+        if (road.Code != TResultCode::Created) return road.Code;
+        remembered.keepNew();
+        if (!pdfFailure.empty()) {
+            showMessage(MsgKind::Error, MsgPdfFailed + pdfFailure + "\r" + exporter.FExportFile + "\r",
+                        MsgButtons::Ok);
+            return TResultCode::Failed;
+        }
         return road.Code;
     } catch (...) {
         showMessage(MsgKind::Error, ExceptionText(std::current_exception()) + "\r", MsgButtons::Ok);

@@ -8,6 +8,7 @@
 // environment from AppInfo.ini beside the program, the exporter, the database module, the operator's login
 // and settings, the opening of the company data set with its rights and version checks, Finish, the release
 // and the removal of the login entry, so the batch and the wizard share every step that makes the file.
+// Asked for, the batch road also prints the schedules into a PDF file once the intermediate file is written.
 
 #include "platform/DateUtil.h"
 
@@ -18,11 +19,13 @@
 
 namespace morvik {
 
+class AccQuery;
 class ProgressDialog;
 class TComDataExport;
 class THojinZeiGenkaDataExport;
 class TDM;
 struct TACCINF;
+struct TPrintBook;
 
 // Outcome of one export run.
 enum class TExportOutcome {
@@ -64,9 +67,9 @@ TExportOutcome ExportRun(TComDataExport& exporter, ProgressDialog* progress = nu
 // `refusedStatus` (0 when the data set was accepted or could not be read). Client mode accepts.
 bool DataSetStatusAccepted(TDM& dm, const std::string& folder, int* refusedStatus = nullptr);
 
-// After a run failed on a database error: the selected data set (DataPath) is checked as the data check
-// does (the operator's setting decides), which marks it damaged when it is.
-void CheckDataAfterDatabaseError();
+// After a run failed on a database error: the data set in `folder` is checked as the data check does (the
+// operator's setting decides), which marks it damaged when it is.
+void CheckDataAfterDatabaseError(const std::string& folder);
 
 // The result code of an outcome: written Created, stopped Stopped, failed Failed.
 TResultCode FinishResultCode(TExportOutcome outcome);
@@ -156,6 +159,11 @@ struct TBatchExportOptions {
     int ConnectKind = -1;
     // Client mode: the database server, replacing the host of the local settings' [SERVER] section.
     std::string ServerHost;
+    // The printed schedules as a PDF file besides the intermediate file; empty: none. Held to the rules of
+    // the intermediate file's target, and never that file itself.
+    std::string PdfFile;
+    // Paints a book into a PDF file (print/pdf/SchedulePdf.h): the reason of a failure, empty when written.
+    std::function<std::string(const TPrintBook& book, const std::string& file)> WritePdf;
     // Called just before and just after Finish, for a stopwatch.
     std::function<void()> BeforeFinish;
     std::function<void()> AfterFinish;
@@ -215,20 +223,29 @@ struct TDataSetRoad {
 };
 
 // The road of one data set once the operator is logged in with the settings and era list read, shared by
-// every batch run: the data set (DataPath := `folder`) checked by its status, connected and marked in use,
+// every batch run: the data set `folder` checked by its status, connected and marked in use,
 // checked (company information, the operator's right, version, kind), written to exporter.FExportFile by
 // Finish, and marked free however the road ends. Every message goes through the dialog seam; an exception
 // (a stop request among them) passes to the caller once the data set is released. `beforeFinish` and
-// `afterFinish`, when given, run just around Finish.
+// `afterFinish`, when given, run just around Finish; `afterWritten`, when given, once the file is written,
+// with the data set still open and the query its schedules were read through.
 TDataSetRoad ExportDataSet(TDM& dm, THojinZeiGenkaDataExport& exporter, const std::string& folder,
                            const std::function<void()>& beforeFinish = {},
-                           const std::function<void()>& afterFinish = {});
+                           const std::function<void()>& afterFinish = {},
+                           const std::function<void(AccQuery&)>& afterWritten = {});
 
 // The batch entry's run; returns TResultCode::Created, TResultCode::Stopped or TResultCode::Failed. The
 // operator logs in with the connection kind of the options (by default the one saved in the local settings
 // file); the data set is marked in use while the run holds it, and marked free and the login entry removed
 // however the run ends. Every message goes through the dialog seam. `writtenFile` receives the target file's
-// full path once it is known.
-TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr);
+// full path once it is known, `writtenPdf` the PDF file's. With a PDF file asked for, the run is Created only
+// when both files were written; a PDF file that failed after the intermediate file was written fails the
+// run (the intermediate file stays written and remembered, the message says so).
+TResultCode RunBatchExport(const TBatchExportOptions& options, std::string* writtenFile = nullptr,
+                           std::string* writtenPdf = nullptr);
+
+// A batch run's PDF file that failed after the intermediate file was written; the reason follows.
+inline constexpr const char* MsgPdfFailed =
+    "中間ファイルは作成されましたが、PDFファイルの作成に失敗しました。\r";
 
 } // namespace morvik

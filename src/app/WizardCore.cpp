@@ -167,6 +167,9 @@ bool TLinkWizard::FirstShow(const std::function<bool()>& login) {
     FLoggedIn = login && login();
     if (FLoggedIn && DM().fnGetSysDef()) {
         DM().LoadEraList();
+        // A shared-data transfer killed in an earlier run is rolled back or completed before any data set
+        // of this run is chosen.
+        if (ctx_.env.ConnectMode == 0) dataListCtl().RecoverSharedTransfers(0);
         return true;
     }
     if (FLoggedIn) DM().DeleteLogonInfo();
@@ -606,6 +609,7 @@ TFinishResult TLinkWizard::Finish() {
     AccQueryFb query(DM());
     FExporter->SetCompanyQuery(&query);
     openFolder_ = false;
+    FExporter->FDataPath = env.DataPath;
     TFinishResult r = FinishExport(*FExporter, FParentWnd != 0, progress.get(), TFinishReport::Wizard);
     FExporter->SetCompanyQuery(nullptr);
     FResultCode = r.ResultCode;

@@ -5,6 +5,7 @@
 
 #include "database/module/AppState.h"
 #include "database/module/DataModule.h"
+#include "dataselect/MessageForm.h"
 #include "platform/Paths.h"
 #include "settings/Environment.h"
 
@@ -47,12 +48,22 @@ void writeBack(TDataInfomation& data, const std::string& folder, const TDataInfo
 bool TDataSentakuListCtl::RefreshListRow(TDataSentakuRec& row, bool& membersDamaged) {
     membersDamaged = false;
     if (row.DATA_STATUS == 1) return true;
+    std::error_code ec;
     // Shared data kept on the server has no working copy: its database is looked for on the server, and its
     // row is written when it is received.
     const bool stored = row.NETDRIVE == 1 && row.KYOYULOCK == 0;
     const std::string folder = stored ? row.PASNAME : LocalDataPath(row);
     const bool exists = databaseThere(folder, ConnectMode);
     if (exists && stored) return true;
+    if (stored && ConnectMode != TConnectMode::Client && !fs::is_directory(folder, ec)) {
+        // A share that cannot be reached says nothing about the data on it: the row keeps what it knows.
+        TMessageBox box;
+        box.Caption = MsgStatusCaption;
+        box.Lines = {"【共有データパス】", row.PASNAME};
+        box.Text = MsgServerUnreachable;
+        box.Show();
+        return true;
+    }
 
     if (exists) {
         std::unique_ptr<TDataInfomation> data = NewDataInfo(ConnectMode);
@@ -79,7 +90,6 @@ bool TDataSentakuListCtl::RefreshListRow(TDataSentakuRec& row, bool& membersDama
     // The database was removed by hand: a status file left behind goes (never the folder), and the row no
     // longer lists data.
     if (ConnectMode != TConnectMode::Client && row.NETDRIVE != 1) {
-        std::error_code ec;
         const std::string statusFile = TDataInfomation::InformationFilePath(folder);
         if (fs::is_regular_file(statusFile, ec)) fs::remove(statusFile, ec);
     }

@@ -124,6 +124,21 @@ inline constexpr const char* MsgServerDamaged =
     "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
 inline constexpr const char* MsgSharedInUse = "共有データは現在使用されています。";
 inline constexpr const char* MsgCreateFolderFailed = "\"%s\"の作成に失敗しました。";
+inline constexpr const char* MsgCopyNoSpace =
+    "複写先の空き容量が不足しているため、共有データの複写を中止しました。\r元のデータは変更されていません。";
+inline constexpr const char* MsgCopyFolderGone =
+    "複写元または複写先のフォルダが見つからないため、共有データの複写を中止しました。\r元のデータは変更されていませ"
+    "ん。";
+inline constexpr const char* MsgCopyIncomplete =
+    "データベースファイルが完全ではないため、共有データの複写を中止しました。\r元のデータは変更されていません。";
+inline constexpr const char* MsgCopyFailed =
+    "共有データの複写に失敗しました。\r元のデータは変更されていません。";
+inline constexpr const char* MsgReceiveRolledBack =
+    "前回中断された共有データの取得を取り消しました。作業用のデータは取得前のままです。";
+inline constexpr const char* MsgReceiveCompleted = "前回中断された共有データの取得を完了しました。";
+inline constexpr const char* MsgSendRolledBack =
+    "前回中断された共有データの保管を取り消しました。共有サーバー上のデータは保管前のままです。";
+inline constexpr const char* MsgSendCompleted = "前回中断された共有データの保管を完了しました。";
 inline constexpr const char* MsgServerAreaRecreated =
     "共有サーバー上のデータ領域が削除された可能性があります。\r現在の領域設定情報でデータ領域を作成します。";
 
@@ -199,6 +214,10 @@ public:
     int ReceiveSharedData(TDataSentakuRec& row, int quiet);
     // Copies the working copy back to the server: 1 sent, 0 not sent.
     int SendSharedData(TDataSentakuRec& row, int quiet);
+    // Finds the journals of transfers that were killed (stand-alone mode, beside the working folders in
+    // SysDir) and rolls each back (its new copy not yet in place) or completes it (marks, catalogue, the old
+    // copy removed); unless `quiet` each is told. The number found. Receive and send run it first.
+    int RecoverSharedTransfers(int quiet);
 
     // ---- the list refresh of the selection dialog
     // -----------------------------------------------------------------
@@ -244,9 +263,14 @@ private:
     // The data set's own facts from its information: code, company name, year, period, kinds, person in
     // charge, versions.
     void copyDataFacts(const TDataInfomationRec& info, TDataListRec& row) const;
-    int serverCopyFrom(const std::string& server, const std::string& work, int quiet,
-                       TDataInfomationRec& info);
-    int serverCopyTo(const std::string& server, const std::string& work, int quiet);
+    int receiveTree(const std::string& server, const std::string& work, int quiet, bool ownUnsent,
+                    TDataInfomationRec& info, std::string& journal);
+    int sendTree(const TDataSentakuRec& row, const std::string& server, const std::string& work, int quiet,
+                 std::string& journal);
+    // The marks and catalogue rows of a transfer whose new copy is in place, the old copy and the journal
+    // removed; `row` (read from the catalogue when null) is updated too.
+    void completeTransfer(const std::string& journalPath, TDataSentakuRec* row);
+    bool holdsUnsentCopy(const TDataSentakuRec& row, const std::string& work) const;
     // Runs the member statement `q` and keeps every member read by `readMember` in AllChildren and with the
     // first loaded parent of its REC.
     void loadMembers(FbQuery& q, const std::function<void(const FbQuery&, TDataListRec&)>& readMember);

@@ -195,6 +195,16 @@ std::vector<TGenkaPreviewTable> GenkaPreviewTables(const THojinZeiGenka19DataMak
         makeTable(m.GetTableName(5), "少額減価償却資産", shougakuSpec(), m.FShougakuCodes, m.FShougakuRows));
     tables.push_back(
         makeTable(m.GetTableName(6), "一括償却資産", ikkatuSpec(), m.FIkkatuCodes, m.FIkkatuRows));
+    // The lump-sum schedule's totals are the file's own line (IKKATU_TOUKI): its limit is a third of the
+    // base total rounded once, which the sum of each row's rounded third can miss by a yen.
+    TGenkaPreviewTable& ikkatu = tables.back();
+    if (!ikkatu.Rows.empty())
+        for (std::size_t c = 0; c < ikkatu.Columns.size(); ++c) {
+            const std::string& code = ikkatu.Columns[c].Codes.front();
+            const std::string item = code.substr(code.rfind('_'));
+            for (std::size_t k = 0; k < m.FIkkatuToukiCodes.size(); ++k)
+                if (m.FIkkatuToukiCodes[k].ends_with(item)) ikkatu.Totals[c] = m.FIkkatuToukiValues[k];
+        }
     return tables;
 }
 

@@ -27,7 +27,8 @@ struct TGenkaPreviewTable {
     std::string Title;     // what it lists, "定額法" ...
     std::vector<TGenkaPreviewColumn> Columns;
     std::vector<std::vector<std::string>> Rows; // in the order they are written
-    // One text per column: the sum of an amount column in whole yen ("0" for none), empty otherwise.
+    // One text per column: the sum of an amount column in whole yen ("0" for none), empty otherwise; the
+    // lump-sum schedule's are those of its totals line in the file (IKKATU_TOUKI).
     std::vector<std::string> Totals;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/StandardStreams.h"
 #include "platform/StopSignal.h"
+#include "print/pdf/SchedulePdf.h"
 #include "settings/Dialogs.h"
 
 #include <sys/ioctl.h>
@@ -34,7 +35,7 @@ using namespace morvik;
 namespace {
 
 const char* const kUsage =
-    "usage: morvik-export --data <folder> [--out <file>] --operator <code>\n"
+    "usage: morvik-export --data <folder> [--out <file>] [--pdf <file>] --operator <code>\n"
     "                     (--password-file <file> | --password-stdin) [--server <host> | --stand-alone]\n"
     "       morvik-export --all --out-dir <folder> [--jobs <n>] [--json] --operator <code>\n"
     "                     (--password-file <file> | --password-stdin) [--server <host> | --stand-alone]\n"
@@ -45,6 +46,9 @@ const char* const kUsage =
     "  --password-stdin        the operator's password: the first line of the standard input\n"
     "  --data <folder>         the company data set's folder (the one holding tlvacc.fdb)\n"
     "  --out <file>            the file to write; default: the file last used (Morvik.ini EXPORTFILE)\n"
+    "  --pdf <file>            also print the schedules (別表十六(一) ... 別表十六(八)) into this PDF file,\n"
+    "                          A4 landscape, with the figures of the written file; refused like --out\n"
+    "                          over the data or the program's own files, and never the --out file\n"
     "  --all                   every data set of the catalogue the operator may export (kinds 1 and 3,\n"
     "                          the supported data version, the operator's rights, not in use by someone\n"
     "                          else, not damaged), each to its own file in --out-dir, named from its data\n"
@@ -62,7 +66,9 @@ const char* const kUsage =
     "\nThe password is never taken from the command line. Without --server or --stand-alone the connection\nkind saved by the last login (the login dialog's choice) is used.\n"
     "\nThe installation is the one of this program's folder (AppInfo.ini beside it) and the MORVIK_*\nvariables of the environment.\n"
     "\nWith --all the written files are listed on the standard output (or the --json summary is printed\nthere), the data sets not written on the standard error, and a terminal shows a progress line. The\nfile and company remembered in Morvik.ini stay as they were. SIGINT or SIGTERM ends each running\nexport cleanly, releases its data set and starts no other.\n"
-    "\nexit status: 0 file written, 1 stopped (no depreciable asset), 2 failed\n"
+    "\nWith --pdf the PDF file's path follows the written file's on the standard output.\n"
+    "\nexit status: 0 file written (and the PDF file, when asked for), 1 stopped (no depreciable asset),\n"
+    "             2 failed (the intermediate file may be written when only the PDF file failed)\n"
     "             with --all: 0 every data set the operator may export was written or held no\n"
     "             depreciable asset, 2 any failed or was not run\n";
 
@@ -229,8 +235,8 @@ int main(int argc, char** argv) {
             json = true;
             continue;
         }
-        if (a == "--data" || a == "--out" || a == "--operator" || a == "--password-file" || a == "--server" ||
-            a == "--out-dir" || a == "--jobs") {
+        if (a == "--data" || a == "--out" || a == "--pdf" || a == "--operator" || a == "--password-file" ||
+            a == "--server" || a == "--out-dir" || a == "--jobs") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "--data") {
@@ -238,6 +244,8 @@ int main(int argc, char** argv) {
                 haveData = true;
             } else if (a == "--out") {
                 options.OutFile = value;
+            } else if (a == "--pdf") {
+                options.PdfFile = value;
             } else if (a == "--operator") {
                 options.OperatorCode = value;
             } else if (a == "--server") {
@@ -268,6 +276,7 @@ int main(int argc, char** argv) {
         if (haveData || seen.count("--out"))
             return usageError(
                 "--all exports every data set: give --out-dir <folder> instead of --data and --out");
+        if (seen.count("--pdf")) return usageError("--pdf goes with --data (one data set)");
         if (outDir.empty()) return usageError("--all needs --out-dir <folder>");
     } else {
         for (const char* option : {"--out-dir", "--jobs", "--json"})
@@ -319,17 +328,26 @@ int main(int argc, char** argv) {
         return static_cast<int>(summary.Code);
     }
 
-    std::string file;
+    std::string file, pdf;
     TResultCode code = TResultCode::Failed;
-    try {
-        // A stop signal ends the run through its release; the client library must not close the
-        // connections before (a season's run does the same in each of its processes).
-        FbEnvironment::keepConnectionsOnStopSignals();
-        code = RunBatchExport(options, &file);
-    } catch (const std::exception& e) {
-        showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
+    {
+        // Text is painted into the PDF file through Qt, which needs its application object.
+        std::optional<TOffscreenPainting> painting;
+        if (!options.PdfFile.empty()) {
+            painting.emplace();
+            options.WritePdf = WriteSchedulePdf;
+        }
+        try {
+            // A stop signal ends the run through its release; the client library must not close the
+            // connections before (a season's run does the same in each of its processes).
+            FbEnvironment::keepConnectionsOnStopSignals();
+            code = RunBatchExport(options, &file, &pdf);
+        } catch (const std::exception& e) {
+            showMessage(MsgKind::Error, std::string(e.what()) + "\r", MsgButtons::Ok);
+        }
     }
     AppState::destroy();
     if (code == TResultCode::Created) std::printf("%s\n", file.c_str());
+    if (code == TResultCode::Created && !pdf.empty()) std::printf("%s\n", pdf.c_str());
     return static_cast<int>(code);
 }

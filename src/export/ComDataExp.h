@@ -83,7 +83,7 @@ public:
     std::int32_t FSyotokuSyurui = 0;
     std::int32_t FHasuuSyoukyaku = 0;
     bool FIncludeBreakdown = false;
-    std::string FDataPath;
+    std::string FDataPath; // the data set being exported: checked when the run fails on a database error
     std::string FIniData;
     std::int32_t FStartMonthNo = 0;
     std::int32_t FEndMonthNo = 0;

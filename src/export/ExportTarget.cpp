@@ -24,8 +24,8 @@ bool samePath(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-std::string refused(const std::string& what, const std::string& path) {
-    return "中間ファイルの保存先に" + what + "は指定できません。\r" + path;
+std::string refused(std::string_view fileKind, const std::string& what, const std::string& path) {
+    return std::string(fileKind) + "の保存先に" + what + "は指定できません。\r" + path;
 }
 
 } // namespace
@@ -43,7 +43,8 @@ bool IsFirebirdDatabaseFile(const std::string& path) {
     return head[0] == 1 && knownPageSize && ods >= 8 && ods <= 13;
 }
 
-std::string RefusedExportTarget(const std::string& target, const std::string& linkSettingsFile) {
+std::string RefusedExportTarget(const std::string& target, const std::string& linkSettingsFile,
+                                std::string_view fileKind) {
     std::string file;
     try {
         file = platform::atomicWriteTarget(target, platform::LinkPolicy::Follow);
@@ -55,11 +56,12 @@ std::string RefusedExportTarget(const std::string& target, const std::string& li
 
     std::error_code ec;
     if (fs::is_regular_file(file, ec) && IsFirebirdDatabaseFile(file))
-        return refused("データベースファイル", target);
+        return refused(fileKind, "データベースファイル", target);
     for (const std::string& db : {env.CompanyDbFile, env.SystemDbFile, env.BackupDbFile})
-        if (!db.empty() && equalsIgnoringAsciiCase(name, db)) return refused("データベースファイル", target);
+        if (!db.empty() && equalsIgnoringAsciiCase(name, db))
+            return refused(fileKind, "データベースファイル", target);
     const std::string statusFile = platform::changeFileExt(env.CompanyDbFile, ".ini");
-    if (equalsIgnoringAsciiCase(name, statusFile)) return refused("データの状態ファイル", target);
+    if (equalsIgnoringAsciiCase(name, statusFile)) return refused(fileKind, "データの状態ファイル", target);
 
     const std::vector<std::string> own = {
         env.ExeDir.empty() ? std::string() : platform::joinPath(env.ExeDir, "AppInfo.ini"),
@@ -70,7 +72,7 @@ std::string RefusedExportTarget(const std::string& target, const std::string& li
         env.LogDir.empty() ? std::string() : errorLogLastFile(),
     };
     for (const std::string& p : own)
-        if (!p.empty() && samePath(file, p)) return refused("このプログラムの設定ファイル", target);
+        if (!p.empty() && samePath(file, p)) return refused(fileKind, "このプログラムの設定ファイル", target);
     return {};
 }
 

@@ -6,13 +6,16 @@
 // refused before anything is written or remembered.
 
 #include <string>
+#include <string_view>
 
 namespace morvik {
 
 // Why `target` may not receive the intermediate file, as the sentence to show (with the file's path);
 // empty when it may. `linkSettingsFile` is the exporter's Morvik.ini. A symbolic link is judged by the file
-// it names.
-std::string RefusedExportTarget(const std::string& target, const std::string& linkSettingsFile);
+// it names. `fileKind` names the file in the sentence: the printed schedules' PDF file is held to the same
+// rules.
+std::string RefusedExportTarget(const std::string& target, const std::string& linkSettingsFile,
+                                std::string_view fileKind = "中間ファイル");
 
 // Whether `path` is a Firebird (or InterBase) database file, by its header page.
 bool IsFirebirdDatabaseFile(const std::string& path);

@@ -114,6 +114,13 @@ std::string AppInfoValueProblem(const TAppInfoRec& rec) {
     if (rec.AppName.empty() || rec.AppName == "." || rec.AppName == ".." ||
         rec.AppName.find_first_of("/\\") != std::string::npos)
         return "[Zaimu] AppName=" + rec.AppName;
+    // The databases' file names are joined to every data folder: a delimiter would lead elsewhere and a
+    // colon makes the database client read the part before it as the name of a server.
+    auto notAFileName = [](const std::string& name) {
+        return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
+    };
+    if (notAFileName(rec.DataFile)) return "[Zaimu] DataFile=" + rec.DataFile;
+    if (notAFileName(rec.DataDefFile)) return "[Zaimu] DataDefFile=" + rec.DataDefFile;
     return {};
 }
 

@@ -68,3 +68,31 @@ TEST(ReadAppInfo, DatabaseCredentialsAreSettingsWithTheProductDefaults) {
     EXPECT_EQ(rec.DbUser, "OTHER");
     EXPECT_EQ(rec.DbPassword, "secret");
 }
+
+namespace morvik {
+namespace {
+
+TEST(AppInfoValueProblem, DatabaseFileNamesMustBePlainNames) {
+    struct Case {
+        const char* dataFile;
+        const char* dataDefFile;
+        const char* problem;
+    } cases[] = {
+        {"tlvacc.fdb", "tlvaccdef.fdb", ""},
+        {"tlvacc.:db", "tlvaccdef.fdb", "[Zaimu] DataFile=tlvacc.:db"},
+        {"../tlvacc.fdb", "tlvaccdef.fdb", "[Zaimu] DataFile=../tlvacc.fdb"},
+        {"", "tlvaccdef.fdb", "[Zaimu] DataFile="},
+        {"tlvacc.fdb", "db\\tlvaccdef.fdb", "[Zaimu] DataDefFile=db\\tlvaccdef.fdb"},
+    };
+    for (const Case& c : cases) {
+        TAppInfoRec rec;
+        rec.AppName = "tlvzaimu";
+        rec.HomeDir = "TolvanZaimu";
+        rec.DataFile = c.dataFile;
+        rec.DataDefFile = c.dataDefFile;
+        EXPECT_EQ(AppInfoValueProblem(rec), c.problem) << c.dataFile << " " << c.dataDefFile;
+    }
+}
+
+} // namespace
+} // namespace morvik

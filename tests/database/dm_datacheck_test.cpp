@@ -207,3 +207,50 @@ TEST(DefaultDataCheck, FailedConnectionToADamagedDatabaseRunsTheCheck) {
 
 } // namespace
 } // namespace morvik
+
+namespace morvik {
+namespace {
+
+// A copy cut short inside its last page (a send onto a full disk leaves such a file).
+TEST(DefaultDataCheck, APartialCopyIsNeverAttachedAndIsDamaged) {
+    DmSandbox s;
+    const std::string folder = s.dataSet(7);
+    const std::string file = DmSandbox::companyFile(folder);
+    std::string bytes = test::readBytes(file);
+    bytes.resize(bytes.size() - kPageSize / 2);
+    test::writeBytes(file, bytes);
+    ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
+    appState().dataCheck.hook = DefaultDataCheck;
+
+    EXPECT_FALSE(s.dm().fnAccDatConnected({}, folder, true));
+    EXPECT_FALSE(s.dm().IBDatabaseDAT.connected());
+    EXPECT_EQ(std::filesystem::file_size(file), bytes.size()) << "the engine wrote into the partial file";
+    ASSERT_EQ(s.dialogs.messages().size(), 1u);
+    EXPECT_EQ(s.dialogs.messages()[0].text.rfind(std::string(MsgDatabaseIncomplete) + file, 0), 0u)
+        << s.dialogs.messages()[0].text;
+    EXPECT_TRUE(Env().DamagedDataFlag);
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "10");
+    EXPECT_FALSE(s.dm().ValidateFDB(TProtocol::Local, {}, file));
+    EXPECT_EQ(std::filesystem::file_size(file), bytes.size());
+}
+
+// A database file name the settings got wrong leads the connection to a server that does not exist: the
+// data itself was never looked at and stays as it was.
+TEST(DefaultDataCheck, ASettingsOrPathErrorIsNoDamage) {
+    DmSandbox s;
+    const std::string folder = s.dataSet(4);
+    ASSERT_TRUE(s.dm().fnAccDatConnected({}, folder, true));
+    s.dm().AccDatRelease(folder, true, false);
+    ASSERT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1");
+    ASSERT_TRUE(s.dm().fnAccDefConnected({}, true));
+    appState().dataCheck.hook = DefaultDataCheck;
+    Env().CompanyDbFile = "tlvacc.:db";
+
+    EXPECT_FALSE(s.dm().fnAccDatConnected({}, folder, true));
+    EXPECT_FALSE(Env().DamagedDataFlag);
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(test::queryText(s.catalogue(), "SELECT DATA_STATUS FROM DATALIST WHERE REC = 4"), "0");
+}
+
+} // namespace
+} // namespace morvik

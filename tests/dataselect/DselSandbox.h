@@ -7,6 +7,7 @@
 // where a test reads one.
 
 #include "../support/CatalogueSandbox.h"
+#include "../support/FakeDatabase.h"
 #include "../support/FbFixture.h"
 #include "../support/RecordingDialogs.h"
 #include "database/fb/FbQuery.h"
@@ -103,10 +104,11 @@ public:
         tx.commit();
     }
 
-    // A data set folder as the transfer sees it: a stand-in database file and a status file.
+    // A data set folder as the transfer sees it: a stand-in database file (a database header and whole
+    // pages, `tag` inside) and a status file.
     void dataFolder(const std::string& folder, const TDataInfomationRec& rec,
-                    const std::string& dbBytes = "stand-in database") const {
-        writeBytes(std::filesystem::path(folder) / "tlvacc.fdb", dbBytes);
+                    const std::string& tag = "stand-in database") const {
+        writeDb(folder, tag);
         TDataInfomation info;
         info.WriteIniFile(folder, "", rec);
     }
@@ -134,6 +136,15 @@ public:
         return ini.readString("DATASTS", key, def);
     }
     static std::string bytes(const std::string& file) { return readBytes(file); }
+    // The stand-in database of a folder, and the tag it carries ("<none>" without a whole database).
+    static void writeDb(const std::string& folder, const std::string& tag) {
+        writeBytes(std::filesystem::path(folder) / "tlvacc.fdb", fakeDatabase(tag));
+    }
+    static std::string dbTag(const std::string& folder) {
+        const std::string b = readBytes(std::filesystem::path(folder) / "tlvacc.fdb");
+        if (b.size() != fakeDatabase("").size()) return "<none>";
+        return b.substr(64, b.find('\0', 64) - 64);
+    }
 };
 
 // A controller in the process's connection mode.

@@ -6,6 +6,7 @@
 
 #include "database/module/AppState.h"
 #include "dataselect/DataSelect.h"
+#include "dataselect/MessageForm.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,25 @@ TEST(ListRefresh, ConsolidatedDataGetsItsMembersFromTheSubFoldersThatHoldData) {
     EXPECT_EQ(DselSandbox::status(parent + "/a-osaka", "UPDATE_LOCK"), "0");
     platform::IniFile memberIni(parent + "/a-osaka/tlvacc.ini");
     EXPECT_EQ(memberIni.readString("DATAINFO", "DATALISTNAME", ""), "大阪支店");
+}
+
+TEST(ListRefresh, ASharedRowWhoseShareCannotBeReachedKeepsWhatTheListKnows) {
+    DselSandbox s;
+    s.precreateRows(3);
+    const std::string gone = s.box.dir("unmounted/TlvShare") + "/sv0001";
+    s.exec("UPDATE DATALIST SET ENTTEXT='共有データ', SHOUGOU='共有商事', NENDO=21, NETDRIVE=1, KYOYULOCK=0, "
+           "PASNAME='" +
+           gone + "' WHERE REC=3");
+    TDataSentakuListCtl c = controller();
+    TDataSentakuRec row = loadedRow(c, 3);
+    bool membersDamaged = false;
+    ASSERT_TRUE(c.RefreshListRow(row, membersDamaged));
+    EXPECT_EQ(s.rows("SELECT ENTTEXT, SHOUGOU, NENDO, KYOYULOCK FROM DATALIST WHERE REC=3"),
+              (std::vector<std::vector<std::string>>{{"共有データ", "共有商事", "21", "0"}}));
+    EXPECT_EQ(row.ENTTEXT, "共有データ");
+    ASSERT_EQ(s.dialogs.notices().size(), 1u);
+    EXPECT_EQ(s.dialogs.notices()[0].lines[1].text, gone);
+    EXPECT_EQ(s.dialogs.notices()[0].lines[2].text, MsgServerUnreachable);
 }
 
 TEST(ListRefresh, ADamagedMemberStopsTheRebuild) {

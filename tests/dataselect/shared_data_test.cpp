@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -60,7 +62,7 @@ TEST(SharedData, ReceiveThenSendMovesTheDataAndItsShareStatus) {
 
     ASSERT_EQ(c.ReceiveSharedData(row, 0), 1);
     const std::string work = s.work(6);
-    EXPECT_EQ(DselSandbox::bytes(work + "/tlvacc.fdb"), "server database");
+    EXPECT_EQ(DselSandbox::dbTag(work), "server database");
     EXPECT_FALSE(fs::exists(work + "/notes"));
     EXPECT_FALSE(fs::exists(work + "/other.fdb"));
     EXPECT_EQ(DselSandbox::status(work, "STATUS"), "1");
@@ -84,9 +86,9 @@ TEST(SharedData, ReceiveThenSendMovesTheDataAndItsShareStatus) {
     EXPECT_EQ(lock, 1);
     EXPECT_EQ(net, 1);
 
-    writeBytes(fs::path(work) / "tlvacc.fdb", "worked on");
+    DselSandbox::writeDb(work, "worked on");
     ASSERT_EQ(c.SendSharedData(row, 0), 1);
-    EXPECT_EQ(DselSandbox::bytes(server + "/tlvacc.fdb"), "worked on");
+    EXPECT_EQ(DselSandbox::dbTag(server), "worked on");
     EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
     EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
     EXPECT_EQ(DselSandbox::status(server, "SHARE_OPCODE"), "<none>");
@@ -174,7 +176,7 @@ TEST(SharedData, DataTakenOutElsewhereIsCopiedButNotReceived) {
     TDataSentakuListCtl c = controller();
     TDataSentakuRec row = prepared(s, c, 6);
     EXPECT_EQ(c.ReceiveSharedData(row, 1), -1);
-    EXPECT_EQ(DselSandbox::bytes(s.work(6) + "/tlvacc.fdb"), "their copy");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(6)), "their copy");
     EXPECT_EQ(kyoyuLock(s, 6), "0");
     EXPECT_EQ(row.KYOYULOCK, 0);
     ASSERT_EQ(s.dialogs.notices().size(), 1u);
@@ -197,9 +199,9 @@ TEST(SharedData, ConsolidatedDataIsReceivedWithTheServersMembers) {
     TDataSentakuRec row = prepared(s, c, 5);
 
     ASSERT_EQ(c.ReceiveSharedData(row, 0), 1);
-    EXPECT_EQ(DselSandbox::bytes(s.work(5) + "/tlvacc.fdb"), "parent");
-    EXPECT_EQ(DselSandbox::bytes(s.work(5) + "/A/tlvacc.fdb"), "member A");
-    EXPECT_EQ(DselSandbox::bytes(s.work(5) + "/B/tlvacc.fdb"), "member B");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5)), "parent");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5) + "/A"), "member A");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5) + "/B"), "member B");
     EXPECT_FALSE(fs::exists(s.work(5) + "/OLD"));
     EXPECT_FALSE(fs::exists(s.work(5) + "/X"));
     EXPECT_EQ(DselSandbox::status(server + "/A", "SHARE_STATUS"), "2");
@@ -227,10 +229,10 @@ TEST(SharedData, SendingConsolidatedDataLeavesExactlyTheWorkingMembersOnTheServe
     fs::remove_all(s.work(5) + "/C");
     TDataSentakuRec again = prepared(s, c, 5);
     ASSERT_EQ(again.ChildCount, 3);
-    writeBytes(fs::path(s.work(5)) / "A" / "tlvacc.fdb", "A worked on");
+    DselSandbox::writeDb(s.work(5) + "/A", "A worked on");
     ASSERT_EQ(c.SendSharedData(again, 0), 1);
     EXPECT_EQ(TDataSentakuListCtl::ListSubFolderNames(server), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(DselSandbox::bytes(server + "/A/tlvacc.fdb"), "A worked on");
+    EXPECT_EQ(DselSandbox::dbTag(server + "/A"), "A worked on");
     EXPECT_EQ(DselSandbox::status(server + "/B", "SHARE_STATUS"), "1");
     EXPECT_EQ(s.column("SELECT KYOYULOCK FROM CHILD_DATALIST ORDER BY ROWNO"),
               (std::vector<std::string>{"0", "0", "1"})); // C was not sent
@@ -250,7 +252,7 @@ TEST(SharedData, SendingRecreatesAServerFolderThatWasDeleted) {
     fs::remove_all(server);
     ASSERT_EQ(c.SendSharedData(row, 0), 1);
     EXPECT_EQ(s.dialogs.texts(), (std::vector<std::string>{MsgServerAreaRecreated}));
-    EXPECT_EQ(DselSandbox::bytes(server + "/tlvacc.fdb"), "server database");
+    EXPECT_EQ(DselSandbox::dbTag(server), "server database");
     EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
     EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
     EXPECT_EQ(kyoyuLock(s, 6), "0");
@@ -305,6 +307,168 @@ TEST(SharedData, TheServerFolderIsNeverTreatedAsTheWorkingFolder) {
     EXPECT_EQ(c.SendSharedData(row, 1), 0);
     EXPECT_TRUE(fs::exists(s.catalogue()));
     EXPECT_TRUE(fs::exists(s.work(5) + "/tlvacc.fdb"));
+}
+
+// Names in a folder that a transfer leaves only while it runs.
+std::vector<std::string> leftovers(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n.find(".~") != std::string::npos || n.ends_with(".transfer")) out.push_back(n);
+    }
+    return out;
+}
+
+// A shared data set received here and worked on: the row, the server copy "server database" taken out.
+TDataSentakuRec receivedAndWorkedOn(DselSandbox& s, TDataSentakuListCtl& c, const std::string& server) {
+    registerShared(s, 6, server, "共有");
+    s.dataFolder(server, DselSandbox::info("共有", "共有商事"), "server database");
+    TDataSentakuRec row = prepared(s, c, 6);
+    EXPECT_EQ(c.ReceiveSharedData(row, 1), 1);
+    DselSandbox::writeDb(s.work(6), "worked on");
+    return prepared(s, c, 6);
+}
+
+TEST(SharedData, ASendThatCannotCompleteKeepsTheServerCopyAndTheMarksOfWorkTakenOut) {
+    DselSandbox s;
+    s.precreateRows(6);
+    const std::string server = s.server() + "/sv0001";
+    TDataSentakuListCtl c = controller();
+    TDataSentakuRec row = receivedAndWorkedOn(s, c, server);
+    // The working database cut short (as a copy onto a full disk leaves it): never sent.
+    writeBytes(fs::path(s.work(6)) / "tlvacc.fdb", fakeDatabase("worked on", 2, 4096, 1000));
+    s.dialogs.clear();
+    EXPECT_EQ(c.SendSharedData(row, 1), 0);
+    EXPECT_EQ(DselSandbox::dbTag(server), "server database");
+    EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
+    EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "2");
+    EXPECT_EQ(DselSandbox::status(s.work(6), "SHARE_STATUS"), "2");
+    EXPECT_EQ(kyoyuLock(s, 6), "1");
+    EXPECT_TRUE(leftovers(s.server()).empty());
+    EXPECT_TRUE(leftovers(s.sysDir()).empty());
+    ASSERT_EQ(s.dialogs.messages().size(), 1u);
+    EXPECT_EQ(s.dialogs.lastText().rfind(MsgCopyIncomplete, 0), 0u) << s.dialogs.lastText();
+}
+
+TEST(SharedData, APartialServerCopyNeverReplacesTheWorkingCopy) {
+    DselSandbox s;
+    s.precreateRows(6);
+    const std::string server = s.server() + "/sv0001";
+    TDataSentakuListCtl c = controller();
+    TDataSentakuRec row = receivedAndWorkedOn(s, c, server);
+    ASSERT_EQ(c.SendSharedData(row, 1), 1);
+    // The server copy is then cut short by someone else's failed copy.
+    writeBytes(fs::path(server) / "tlvacc.fdb", fakeDatabase("partial", 3, 4096, 4000));
+    row = prepared(s, c, 6);
+    s.dialogs.clear();
+    EXPECT_EQ(c.ReceiveSharedData(row, 1), 0);
+    EXPECT_EQ(DselSandbox::dbTag(s.work(6)), "worked on");
+    EXPECT_EQ(kyoyuLock(s, 6), "0");
+    EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
+    EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
+    EXPECT_TRUE(leftovers(s.sysDir()).empty());
+    EXPECT_EQ(s.dialogs.lastText().rfind(MsgCopyIncomplete, 0), 0u) << s.dialogs.lastText();
+}
+
+TEST(SharedData, AReceiveOverThisComputersUnsentWorkRefusesAndChangesNothing) {
+    DselSandbox s;
+    s.precreateRows(6);
+    const std::string server = s.server() + "/sv0001";
+    TDataSentakuListCtl c = controller();
+    TDataSentakuRec row = receivedAndWorkedOn(s, c, server);
+    s.dialogs.clear();
+    EXPECT_EQ(c.ReceiveSharedData(row, 1), -1);
+    EXPECT_EQ(DselSandbox::dbTag(s.work(6)), "worked on");
+    EXPECT_EQ(kyoyuLock(s, 6), "1");
+    EXPECT_EQ(DselSandbox::status(s.work(6), "SHARE_STATUS"), "2");
+    EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "2");
+    ASSERT_EQ(s.dialogs.notices().size(), 1u);
+    EXPECT_EQ(s.dialogs.notices()[0].lines[8].text, MsgSharedInUse);
+}
+
+TEST(SharedData, AConsolidatedReceiveThatFailsKeepsTheWorkingMembers) {
+    DselSandbox s;
+    s.precreateRows(5);
+    const std::string server = s.server() + "/sv0002";
+    registerShared(s, 5, server, "合算");
+    s.dataFolder(server, DselSandbox::info("合算", "さくら食品", 1), "parent");
+    s.dataFolder(server + "/A", DselSandbox::info("分散A", "A店"), "member A");
+    s.dataFolder(server + "/B", DselSandbox::info("分散B", "B店"), "member B");
+    writeBytes(fs::path(server) / "B" / "tlvacc.fdb", fakeDatabase("member B", 2, 4096, 10));
+    s.dataFolder(s.work(5), DselSandbox::info("合算", "さくら食品", 1), "old parent");
+    s.dataFolder(s.work(5) + "/A", DselSandbox::info("分散A", "A店"), "old A");
+    s.dataFolder(s.work(5) + "/OLD", DselSandbox::info("古い", "旧"), "old member");
+    TDataSentakuListCtl c = controller();
+    TDataSentakuRec row = prepared(s, c, 5);
+    EXPECT_EQ(c.ReceiveSharedData(row, 1), 0);
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5)), "old parent");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5) + "/A"), "old A");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(5) + "/OLD"), "old member");
+    EXPECT_EQ(DselSandbox::dbTag(server + "/A"), "member A");
+    EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1");
+    EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
+    EXPECT_TRUE(leftovers(s.sysDir()).empty());
+    EXPECT_TRUE(leftovers(s.server()).empty());
+}
+
+// A transfer killed before or after its new copy was swapped in, as its journal and folders show it.
+TEST(SharedData, AKilledTransferIsRolledBackOrCompletedAtTheNextOne) {
+    for (bool swapped : {false, true}) {
+        DselSandbox s;
+        s.precreateRows(6);
+        const std::string server = s.server() + "/sv0001";
+        registerShared(s, 6, server, "共有");
+        s.dataFolder(server, DselSandbox::info("共有", "共有商事"), "server database");
+        TDataInfomationRec copying = DselSandbox::info("共有", "共有商事");
+        copying.Status = 7;
+        copying.OpCode = TestOperatorCode;
+        copying.OpName = TestOperatorName;
+        TDataInfomation().WriteIniFile(server, "", copying);
+        // The new working copy built by the killed receive, marked taken out.
+        const std::string staging = s.sysDir() + "/.0006.~999999.0.new";
+        TDataInfomationRec taken = DselSandbox::info("共有", "共有商事");
+        taken.ShareStatus = 2;
+        taken.ShareOpCode = TestOperatorCode;
+        taken.ShareOpName = TestOperatorName;
+        s.dataFolder(staging, taken, "server database");
+        std::string newTree = staging;
+        if (swapped) {
+            fs::rename(staging, s.work(6));
+            s.dataFolder(staging, DselSandbox::info("共有", "共有商事"), "old work");
+            newTree = s.work(6);
+        }
+        std::string journal = "[TRANSFER]\r\nKIND=RECEIVE\r\nREC=6\r\nSERVER=" + server + "\r\nWORK=" + s.work(6) +
+                              "\r\nSTAGING=" + staging + "\r\nMEMBERS=\r\nINODE=" +
+                              std::to_string(fs::status(newTree).type() == fs::file_type::directory
+                                                 ? [&] {
+                                                       struct stat st {};
+                                                       ::stat(newTree.c_str(), &st);
+                                                       return st.st_ino;
+                                                   }()
+                                                 : 0) +
+                              "\r\nPID=999999\r\n";
+        writeBytes(s.sysDir() + "/.0006.transfer", journal);
+
+        TDataSentakuListCtl c = controller();
+        EXPECT_EQ(c.RecoverSharedTransfers(0), 1) << swapped;
+        EXPECT_TRUE(leftovers(s.sysDir()).empty()) << swapped;
+        EXPECT_EQ(DselSandbox::status(server, "STATUS"), "1") << swapped;
+        EXPECT_EQ(DselSandbox::dbTag(server), "server database") << swapped;
+        ASSERT_EQ(s.dialogs.messages().size(), 1u) << swapped;
+        if (swapped) {
+            EXPECT_EQ(DselSandbox::dbTag(s.work(6)), "server database");
+            EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "2");
+            EXPECT_EQ(DselSandbox::status(s.work(6), "SHARE_STATUS"), "2");
+            EXPECT_EQ(kyoyuLock(s, 6), "1");
+            EXPECT_EQ(s.dialogs.lastText().rfind(MsgReceiveCompleted, 0), 0u);
+        } else {
+            EXPECT_FALSE(fs::exists(s.work(6) + "/tlvacc.fdb"));
+            EXPECT_EQ(DselSandbox::status(server, "SHARE_STATUS"), "1");
+            EXPECT_EQ(kyoyuLock(s, 6), "0");
+            EXPECT_EQ(s.dialogs.lastText().rfind(MsgReceiveRolledBack, 0), 0u);
+        }
+        EXPECT_EQ(c.RecoverSharedTransfers(0), 0) << swapped;
+    }
 }
 
 } // namespace

@@ -51,6 +51,20 @@ std::string unescaped(const std::string& s) {
     return out;
 }
 
+// The kept file's lump-sum totals line: item code -> text.
+std::map<std::string, std::string> ikkatuToukiOfKeptFile() {
+    const std::string xml = platform::fromCp932(readBytes(kKeptFile));
+    std::map<std::string, std::string> items;
+    for (std::size_t at = xml.find("<IKKATU_TOUKI_"); at != std::string::npos;
+         at = xml.find("<IKKATU_TOUKI_", at + 1)) {
+        const std::size_t nameEnd = xml.find_first_of("/>", at);
+        const std::string name = xml.substr(at + 1, nameEnd - at - 1);
+        const std::size_t textEnd = xml[nameEnd] == '/' ? nameEnd : xml.find("</" + name + ">", nameEnd);
+        items[name] = xml[nameEnd] == '/' ? "" : xml.substr(nameEnd + 1, textEnd - nameEnd - 1);
+    }
+    return items;
+}
+
 FileRows rowsOfKeptFile() {
     const std::string xml = platform::fromCp932(readBytes(kKeptFile));
     FileRows rows;
@@ -196,8 +210,14 @@ TEST_F(PreviewOnTheDemo, CellsAndTotalsAreThoseOfTheKeptFile) {
                     << "row " << r + 1 << " column " << column.Heading;
                 if (column.Amount && !want.empty()) sum += std::stoll(want);
             }
-            EXPECT_EQ(cell(totals, 0, c).toStdString(), column.Amount ? std::to_string(sum) : "")
-                << "total of " << column.Heading;
+            // The lump-sum schedule's totals are its totals line in the file, whose limit is a third of the
+            // base total rounded once (a yen less than the sum of the rows on this data).
+            std::string total = column.Amount ? std::to_string(sum) : "";
+            if (std::string(tables[t]) == "HJK160819") {
+                const std::string code = column.Codes.front();
+                total = ikkatuToukiOfKeptFile().at("IKKATU_TOUKI" + code.substr(code.rfind('_')));
+            }
+            EXPECT_EQ(cell(totals, 0, c).toStdString(), total) << "total of " << column.Heading;
         }
         EXPECT_EQ(totals->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("合計"));
         EXPECT_EQ(rows->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));

@@ -274,7 +274,7 @@ TEST(SharedGetOnAnEmptyRow, TheChosenAreaBecomesTheRowsReceivedSharedData) {
     });
     QTest::mouseClick(box.btnKyoyuDataDown, Qt::LeftButton);
 
-    EXPECT_EQ(DselSandbox::bytes(s.work(2) + "/tlvacc.fdb"), "server database");
+    EXPECT_EQ(DselSandbox::dbTag(s.work(2)), "server database");
     EXPECT_EQ(s.rows("SELECT NETDRIVE, KYOYULOCK, ENTTEXT, PASNAME FROM DATALIST WHERE REC=2"),
               (std::vector<std::vector<std::string>>{{"1", "1", "共有本店", area}}));
     EXPECT_EQ(DselSandbox::status(area, "SHARE_STATUS"), "2");

@@ -299,6 +299,8 @@ TEST_F(DemoExport, BatchEntryChecksTheInstallationsSettingsBeforeCreatingAnythin
         {"home folder leaving the common data", replaced(home, "HomeDir=../.."), "", "HomeDir"},
         {"home folder absolute", replaced(home, "HomeDir=/etc"), "", "HomeDir"},
         {"empty application name", replaced(app, "AppName="), "", "AppName"},
+        {"database file name read as a server name", replaced("DataFile=tlvacc.fdb", "DataFile=tlvacc.:db"),
+         "", "[Zaimu] DataFile=tlvacc.:db"},
         {"no entry of the accounting product", appInfo, tmp_.file("empty-registry.ini"),
          "「Brevant財務」のバージョンに対応していません。"},
     };

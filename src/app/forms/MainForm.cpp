@@ -400,6 +400,7 @@ void TForm1::btnPreviewClick() {
     busy_ = false;
     if (!built) return;
     TPreviewForm preview(std::move(tables), this);
+    preview.SetPrintSource(PrintSourceOf(*core_.exporter()));
     preview.exec();
 }
 

@@ -1,13 +1,23 @@
 #include "app/forms/PreviewForm.h"
 
 #include "controls/forms/Fonts.h"
+#include "print/pdf/SchedulePainter.h"
+#include "print/pdf/SchedulePdf.h"
+#include "settings/Dialogs.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -133,7 +143,93 @@ TPreviewForm::TPreviewForm(std::vector<TGenkaPreviewTable> tables, QWidget* pare
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Nothing to print when no schedule has a row.
+    const bool printable =
+        std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return !t.Rows.empty(); });
+    btnPrint = buttons->addButton(QStringLiteral("印刷..."), QDialogButtonBox::ActionRole);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnPrint->setToolTip(QStringLiteral("別表十六の明細書を A4 横で印刷します (Ctrl+P)"));
+    btnPrint->setEnabled(printable);
+    btnPdf = buttons->addButton(QStringLiteral("PDF保存..."), QDialogButtonBox::ActionRole);
+    btnPdf->setObjectName(QStringLiteral("btnPdf"));
+    btnPdf->setToolTip(QStringLiteral("印刷と同じ明細書を PDF ファイルに保存します (Ctrl+S)"));
+    btnPdf->setEnabled(printable);
+    connect(btnPrint, &QPushButton::clicked, this, &TPreviewForm::printClick);
+    connect(btnPdf, &QPushButton::clicked, this, &TPreviewForm::pdfClick);
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, btnPrint, &QPushButton::click);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, btnPdf, &QPushButton::click);
     layout->addWidget(buttons);
+}
+
+TPreviewForm::~TPreviewForm() = default;
+
+void TPreviewForm::SetPrintSource(TPrintSource source) {
+    printSource_ = std::move(source);
+}
+
+QPrinter& TPreviewForm::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void TPreviewForm::printClick() {
+    if (!btnPrint->isEnabled()) return;
+    const TPrintBook book = BuildPrintBook(tables_, printSource_.Header);
+    const int pages = static_cast<int>(book.Pages.size());
+    QPrinter& printer = Printer();
+    SetSchedulePageLayout(printer, book);
+    printer.setFullPage(true);
+    printer.setDocName(QStringLiteral("別表十六 明細書"));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    dialog.setMinMax(1, pages);
+    dialog.setFromTo(1, pages);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    if (dialog.exec() != QDialog::Accepted) return;
+    int first = 1, last = pages;
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = printer.fromPage();
+        last = printer.toPage();
+    }
+    // The sheets are laid out for A4 landscape, whatever the dialog's page settings said.
+    SetSchedulePageLayout(printer, book);
+    printer.setFullPage(true);
+    dialogs().setBusyCursor(true);
+    const bool painted = PaintScheduleBook(printer, book, first, last);
+    dialogs().setBusyCursor(false);
+    if (!painted) showMessage(MsgKind::Error, "印刷できませんでした。\r", MsgButtons::Ok);
+}
+
+void TPreviewForm::pdfClick() {
+    if (!btnPdf->isEnabled()) return;
+    QFileDialog dialog(this, QStringLiteral("PDFファイルの保存"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("PDFファイル (*.pdf)"), QStringLiteral("すべてのファイル (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.resize(780, 480);
+    // Proposed beside the intermediate file, named after it.
+    const QString proposed = qs(PdfFileBeside(printSource_.ExportFile));
+    if (!proposed.isEmpty()) {
+        dialog.setDirectory(QFileInfo(proposed).absolutePath());
+        dialog.selectFile(QFileInfo(proposed).fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string file = QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
+    if (const std::string why =
+            RefusedPdfTarget(file, printSource_.LinkSettingsFile, printSource_.ExportFile);
+        !why.empty()) {
+        showMessage(MsgKind::Warning, why + "\r", MsgButtons::Ok);
+        return;
+    }
+    dialogs().setBusyCursor(true);
+    const std::string failure = WriteSchedulePdf(BuildPrintBook(tables_, printSource_.Header), file);
+    dialogs().setBusyCursor(false);
+    if (!failure.empty())
+        showMessage(MsgKind::Error, "PDFファイルの作成に失敗しました。\r" + failure + "\r", MsgButtons::Ok);
+    else
+        showMessage(MsgKind::Information, "PDFファイルを保存しました。\r" + file + "\r", MsgButtons::Ok);
 }
 
 } // namespace morvik

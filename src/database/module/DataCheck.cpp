@@ -5,6 +5,7 @@
 #include "database/errors/FileGuards.h"
 #include "database/fb/FbService.h"
 #include "database/module/DataModule.h"
+#include "platform/CheckedCopy.h"
 #include "platform/Paths.h"
 #include "settings/Dialogs.h"
 #include "settings/Environment.h"
@@ -35,6 +36,15 @@ int TDM::RunDataCheck(const std::string& host, const std::string& folder, bool f
 }
 
 bool TDM::ValidateFDB(TProtocol protocol, const std::string& host, const std::string& file) {
+    // A file of this computer that is not a whole number of its header's pages is a partial copy: damaged,
+    // and never attached, not even by the validation.
+    if (protocol == TProtocol::Local) {
+        const platform::DatabaseGeometry g = platform::readDatabaseGeometry(file);
+        if (g.header && !g.complete()) {
+            if (IBDatabaseDAT.connected()) IBDatabaseDAT.closeQuietly();
+            return false;
+        }
+    }
     const bool wasConnected = IBDatabaseDAT.connected();
     FbService service;
     bool valid = false;
@@ -50,8 +60,11 @@ bool TDM::ValidateFDB(TProtocol protocol, const std::string& host, const std::st
         service.detach();
         if (wasConnected) IBDatabaseDAT.open();
     } catch (const EDatabaseError& e) {
-        // Bad parameters and a file that cannot be opened are not damaged data.
-        valid = e.statusCode() == StatusBadParameters || e.statusCode() == StatusIoError;
+        // Damage is what the engine says of the file's content. A service or server that cannot be reached,
+        // a name that leads nowhere, a login or a setting that fails say nothing about the data, and marking
+        // sound data damaged would make every later run refuse it.
+        const std::int64_t code = e.statusCode();
+        valid = code != StatusBadDbFormat && code != StatusBugCheck && code != StatusDbCorrupt;
         try {
             service.detach();
         } catch (...) {

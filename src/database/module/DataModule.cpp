@@ -6,6 +6,7 @@
 #include "database/errors/ErrorLog.h"
 #include "database/fb/FbService.h"
 #include "database/module/DataCheck.h"
+#include "platform/CheckedCopy.h"
 #include "platform/Paths.h"
 #include "settings/Environment.h"
 
@@ -264,6 +265,10 @@ std::string TDM::databaseName(const std::string& host, const std::string& folder
     return platform::joinPath(localFolder(folder), file);
 }
 
+bool TDM::isRemoteName(const std::string& host) {
+    return Env().ConnectMode != 0 && host != LocalHostAddress;
+}
+
 std::vector<std::string> TDM::connectionParams() {
     return {"user_name=" + Env().DbUser, "password=" + Env().DbPassword, "lc_ctype=SJIS_0208"};
 }
@@ -332,6 +337,17 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
     if (isBlank(f)) {
         ShowErrorDetail(MsgAccDatConnect, MsgNoDataFolder, MsgKind::Error);
         return false;
+    }
+    IBDatabaseDAT.closeQuietly();
+    // A partial copy (a file that is not a whole number of its header's pages) is never handed to the
+    // engine: it would write pages far beyond the file's end. The data check marks it damaged.
+    if (const std::string name = databaseName(h, f, Env().CompanyDbFile); !isRemoteName(h)) {
+        const platform::DatabaseGeometry g = platform::readDatabaseGeometry(name);
+        if (g.header && !g.complete()) {
+            ShowErrorDetail(MsgDatabaseIncomplete + name, platform::databaseProblem(g), MsgKind::Error);
+            RunDataCheck(h, f, false, true);
+            return false;
+        }
     }
     try {
         IBDatabaseDAT.close();

@@ -41,6 +41,9 @@ inline constexpr const char* MsgNoDataFolder = "データフォルダが指定�
 // Followed by the data folder.
 inline constexpr const char* MsgDataSetFiles =
     "データフォルダの状態ファイルの読み書きに失敗しました。\r【データフォルダ】";
+// Followed by the database file.
+inline constexpr const char* MsgDatabaseIncomplete =
+    "データベースファイルが完全ではないため（複写の途中で中断された可能性があります）、接続できません。\r";
 inline constexpr const char* MsgInConnection = "データベースの使用情報の取得に失敗しました。";
 inline constexpr const char* MsgDropDatabase =
     "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。";
@@ -67,6 +70,10 @@ inline constexpr const char* LocalHostAddress = "127.0.0.1";
 // Firebird status codes the module decides on.
 inline constexpr std::int64_t StatusIoError = 335544344;       // I/O error (missing or unreadable file)
 inline constexpr std::int64_t StatusBadParameters = 335544325; // bad parameters on attach or create
+// The codes with which the engine refuses a database for what the file holds: damage the check confirms.
+inline constexpr std::int64_t StatusBadDbFormat = 335544323; // not a valid database
+inline constexpr std::int64_t StatusBugCheck = 335544333;    // internal consistency check failed
+inline constexpr std::int64_t StatusDbCorrupt = 335544335;   // the database file appears corrupt
 inline constexpr std::int64_t StatusDynamicSqlError = 335544569;
 
 // How a service reaches the database server: over the network (TCP, with a host), or the engine of this
@@ -200,6 +207,8 @@ public:
     // `alwaysHostForm` (dropping a database) the host form applies whenever ConnectMode is not 0.
     static std::string databaseName(const std::string& host, const std::string& folder,
                                     const std::string& file, bool alwaysHostForm = false);
+    // Whether databaseName gives the host form for `host` (the file is then on another computer).
+    static bool isRemoteName(const std::string& host);
     // The three parameter lines of every connection, from DbUser and DbPassword.
     static std::vector<std::string> connectionParams();
 
