@@ -194,7 +194,8 @@ void CheckDataAfterDatabaseError(const std::string& folder) {
     dm.RunDataCheck(Env().ServerHost, folder, false, true);
 }
 
-TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress) {
+TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress,
+                           TFinishReport report) {
     TFinishResult r;
     r.Outcome = TExportOutcome::Written;
     const unsigned long errorsBefore = DbErrorCount();
@@ -216,8 +217,22 @@ TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDial
 
     r.ResultCode = FinishResultCode(r.Outcome);
     r.CloseForm = r.Outcome != TExportOutcome::Stopped;
+    const bool wizard = report == TFinishReport::Wizard && !launched;
+    if (wizard && r.Error) {
+        // A document that could not be saved is the place's fault, not the data's: the user picks another.
+        try {
+            std::rethrow_exception(r.Error);
+        } catch (const EXmlSaveError& e) {
+            r.SaveFailed = true;
+            r.SaveError = e.what();
+            r.Error = nullptr;
+            r.CloseForm = false;
+            return r;
+        } catch (...) {
+        }
+    }
     if (r.Outcome == TExportOutcome::Written) {
-        if (!launched) showMessage(MsgKind::Information, MsgExportWritten, MsgButtons::Ok);
+        if (!launched && !wizard) showMessage(MsgKind::Information, MsgExportWritten, MsgButtons::Ok);
         if (!launched && !CanRememberExportFile(exporter.FExportFile))
             showMessage(MsgKind::Warning,
                         MsgExportFileNotRemembered + std::string("\r") + exporter.FExportFile,

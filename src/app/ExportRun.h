@@ -75,8 +75,19 @@ void CheckDataAfterDatabaseError(const std::string& folder);
 // The result code of an outcome: written Created, stopped Stopped, failed Failed.
 TResultCode FinishResultCode(TExportOutcome outcome);
 
+// Which of Finish's reports FinishExport shows itself.
+enum class TFinishReport {
+    All,    // every report, as the batch entry and a launched run have them
+    Wizard, // a run started directly: the wizard reports a written file, and a file that could not be
+            // saved, itself (it names the file and returns to the output-file page)
+};
+
 struct TFinishResult {
     TExportOutcome Outcome = TExportOutcome::Failed;
+    // With TFinishReport::Wizard: the document was made but could not be saved; SaveError says why. Nothing
+    // has been shown of it.
+    bool SaveFailed = false;
+    std::string SaveError;
     TResultCode ResultCode = TResultCode::Failed;
     bool CloseForm = true;    // false after a stop: the wizard stays on its last page
     std::exception_ptr Error; // an exception the run did not handle; its own message is still to be shown
@@ -88,7 +99,8 @@ struct TFinishResult {
 // file in a stand-alone run (nothing in a launched run), the error "中間ファイルの作成に失敗しました。\r"
 // after an exporter error or any other exception. Such an exception is handed back in Error for the
 // caller's own error display.
-TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress = nullptr);
+TFinishResult FinishExport(TComDataExport& exporter, bool launched, ProgressDialog* progress = nullptr,
+                           TFinishReport report = TFinishReport::All);
 
 // The facts of the selected data that the exporter's header and the summary need.
 struct TSelectedDataFacts {

@@ -25,8 +25,9 @@ Registry& registry() {
     return r;
 }
 
-// Set while a launch runs: the hourglass of the original host stands for it, and a launch started from
-// within a launched modal form is refused.
+// Set while a launch is prepared (the hourglass of the original host stands for it): a second launch
+// meanwhile is refused. Once the form runs, a launch from within it (the new-data command of the data
+// selection) goes ahead and, when its process is missing, says so.
 bool launching = false;
 
 class LaunchGuard {
@@ -45,6 +46,7 @@ public:
     void restoreCursor() {
         if (busy_) dialogs().setBusyCursor(false);
         busy_ = false;
+        launching = false;
     }
 
 private:

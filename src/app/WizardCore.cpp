@@ -2,6 +2,8 @@
 
 #include "database/module/AppState.h"
 
+#include "app/ExportFileMemory.h"
+#include "app/ExportFileNames.h"
 #include "app/ProcessRegistry.h"
 #include "app/Startup.h"
 #include "database/module/DataModule.h"
@@ -20,6 +22,8 @@
 
 #include <cstdio>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace morvik {
 
@@ -135,6 +139,10 @@ TFormCreateResult TLinkWizard::FormCreate(const std::vector<std::string>& args, 
 
     FDocumentsDir = platform::documentsDir();
     if (FDocumentsDir.empty()) FDocumentsDir = platform::extractFileDir(exePath);
+    if (!FLaunched) {
+        FRememberedFile = FExporter->FExportFile;
+        FRememberedCompany = FExporter->FKomonsakiName;
+    }
     return TFormCreateResult::Created;
 }
 
@@ -226,13 +234,42 @@ bool TLinkWizard::LeavePage4(const std::string& edit4a) {
                     MsgButtons::Ok);
         return false;
     }
-    if (const std::string why = RefusedExportTarget(ResolveExportFile(edit4a), FExporter->LinkSettingsFile());
-        !why.empty()) {
+    const std::string file = ResolveExportFile(edit4a);
+    if (const std::string why = RefusedExportTarget(file, FExporter->LinkSettingsFile()); !why.empty()) {
         showMessage(MsgKind::Warning, why + "\r", MsgButtons::Ok);
         return false;
     }
-    FExporter->FExportFile = ResolveExportFile(edit4a);
+    if (const std::string why = ExportFolderProblem(file); !why.empty()) {
+        showMessage(MsgKind::Warning, why, MsgButtons::Ok);
+        return false;
+    }
+    // Another client's file, or this client's of an earlier run, is replaced only when the user says so.
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) &&
+        showMessage(MsgKind::Confirmation, ReplaceExportFileQuestion(file, ExportFileCompany(file)),
+                    MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    FExporter->FExportFile = file;
     BuildSummary();
+    return true;
+}
+
+std::string TLinkWizard::ExportFolderProblem(const std::string& file) {
+    const std::string folder = platform::extractFileDir(file);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        return "中間ﾌｧｲﾙの保存先ﾌｫﾙﾀﾞが存在しません。\r" + (folder.empty() ? file : folder) + "\r";
+    // The file is written under a temporary name in its folder and renamed over the old one: the folder
+    // itself must take new files.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "中間ﾌｧｲﾙの保存先ﾌｫﾙﾀﾞに書き込む権限がありません。\r" + folder + "\r";
+    return {};
+}
+
+bool TLinkWizard::TakeExportFileProposal(std::string& file) {
+    if (FLaunched || proposalTaken_) return false;
+    proposalTaken_ = true;
+    file = proposal_;
     return true;
 }
 
@@ -276,13 +313,27 @@ std::string TLinkWizard::DataSentakuParams(int processingType) const {
 
 std::vector<std::pair<std::string, std::string>> TLinkWizard::DataInfoRowsOfCompany() const {
     const TACCINF& inf = AccInf();
+    const TDataSentakuChoice& c = FChosen;
+    const bool member = !c.ParentName.empty() || !c.ParentCode.empty();
+    const std::string ownName = c.Name.empty() ? inf.SHOUGOU : c.Name;
     std::vector<std::pair<std::string, std::string>> rows;
     rows.emplace_back("データ区分", inf.DATAKINDNAME.empty() ? inf.DATATYPENAME
                                                              : inf.DATATYPENAME + "／" + inf.DATAKINDNAME);
-    if (inf.DATATYPE == 1) rows.emplace_back("会社名", inf.SHOUGOU);
-    if (inf.DATATYPE == 2) rows.emplace_back("データ名", inf.SHOUGOU);
+    // Data sets of one client look alike (a member holds its parent's company name, a year the previous
+    // year's): each shows its own name, code and folder, and a member its parent's name as well.
+    if (inf.DATATYPE == 1) {
+        rows.emplace_back("会社名", inf.SHOUGOU);
+        if (member) rows.emplace_back("データ名", ownName);
+    } else {
+        rows.emplace_back("データ名", member || inf.DATATYPE != 2 ? ownName : inf.SHOUGOU);
+    }
+    if (member)
+        rows.emplace_back("親データ",
+                          c.ParentCode.empty() ? c.ParentName : c.ParentCode + " " + c.ParentName);
+    if (!c.Code.empty()) rows.emplace_back("データコード", c.Code);
     rows.emplace_back("会計年度", std::to_string(inf.NENDO) + "期");
     rows.emplace_back("会計期間", PeriodText(inf.KISHU, inf.KIMATU, eraMode(), EraList()));
+    if (!c.Path.empty()) rows.emplace_back("データフォルダ", c.Path);
     return rows;
 }
 
@@ -294,12 +345,38 @@ int TLinkWizard::SelectDataButton() {
         KyoyuDataSend(env.DataPath);
     }
     const int result = DataSentaku(3, true);
-    if (result == 1) rows_ = DataInfoRowsOfCompany();
-    if (env.DataPath.empty()) rows_.clear();
+    if (result == 1) {
+        rows_ = DataInfoRowsOfCompany();
+        if (!FLaunched && FChosen.Path != proposedFor_) {
+            const TACCINF& inf = AccInf();
+            TExportNameFacts facts;
+            facts.Code = FChosen.Code.empty() ? FChosen.ParentCode : FChosen.Code;
+            facts.Name = FChosen.Name.empty() ? inf.SHOUGOU : FChosen.Name;
+            facts.PeriodEnd = inf.KIMATU;
+            proposal_ =
+                ProposedExportFile(TExportFileMemory(FExporter->LinkSettingsFile()), FChosen.Path, facts,
+                                   inf.SHOUGOU, FRememberedFile, FRememberedCompany, FDocumentsDir);
+            proposedFor_ = FChosen.Path;
+            proposalTaken_ = false;
+        }
+    }
+    if (env.DataPath.empty()) {
+        rows_.clear();
+        FChosen = {};
+    }
     return result;
 }
 
-int TLinkWizard::openSelectionDialog(int processingType, std::string& folder) {
+void TLinkWizard::completeChoice(TDataSentakuChoice& choice) {
+    if (!choice.Code.empty() || !choice.Name.empty() || choice.Path.empty()) return;
+    TDataListRec row;
+    row.PASNAME = choice.Path;
+    if (!dataListCtl().GetDataListRecord(1, row, false)) return;
+    choice.Code = row.DATACODE;
+    choice.Name = row.ENTTEXT.empty() ? row.SHOUGOU : row.ENTTEXT;
+}
+
+int TLinkWizard::openSelectionDialog(int processingType, TDataSentakuChoice& chosen) {
     const TProcessLaunchHook& launch = appState().hooks.ProcessLaunch;
     std::vector<std::string> answer;
     const int result =
@@ -308,7 +385,7 @@ int TLinkWizard::openSelectionDialog(int processingType, std::string& folder) {
     const TDataSentakuChoice choice = ParseDataSentakuAnswer(answer);
     // A dialog that ended with OK but named no folder chose nothing.
     if (choice.Path.empty()) return 2;
-    folder = choice.Path;
+    chosen = choice;
     return 1;
 }
 
@@ -319,23 +396,34 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
     FPrevDataPath = env.DataPath;
     if (FPrevDataPath.empty()) openDialog = true;
     DataVersionText.clear();
-    auto noData = [&env] {
+    auto noData = [this, &env] {
         env.DataPath.clear();
+        FChosen = {};
         return 0;
     };
+    // The data set shown before this selection, if any: a cancelled dialog goes back to it. Before the
+    // first selection of the run there is none, and the operator's last data set (which the dialog only
+    // offers first) is not connected or marked behind the user's back.
+    const TDataSentakuChoice before = FChosen.Path == FPrevDataPath ? FChosen : TDataSentakuChoice{};
+    const bool anyBefore = !before.Path.empty();
+    TDataSentakuChoice choice = anyBefore ? before : FolderChoice(FPrevDataPath, {});
     std::string folder = FPrevDataPath; // the data set this pass works on
     int result = 0;
     for (;;) {
         int answer = 1;
         if (openDialog) {
-            answer = openSelectionDialog(processingType, folder);
+            answer = openSelectionDialog(processingType, choice);
         } else {
             // The first pass works on the data set in force without opening the dialog.
             openDialog = true;
         }
         result = answer == 1 ? 1 : 0;
         // A cancelled dialog goes back to the data set in force before the selection.
-        if (answer != 1) folder = FPrevDataPath;
+        if (answer != 1) {
+            if (!anyBefore) return result;
+            choice = before;
+        }
+        folder = choice.Path;
         if (TrimWhite(folder).empty()) return result;
 
         {
@@ -402,6 +490,8 @@ int TLinkWizard::DataSentaku(int processingType, bool openDialog) {
         progress->close();
         if (usable) {
             env.DataPath = folder;
+            completeChoice(choice);
+            FChosen = choice;
             return result;
         }
         openDialog = true;
@@ -518,10 +608,26 @@ TFinishResult TLinkWizard::Finish() {
 
     AccQueryFb query(DM());
     FExporter->SetCompanyQuery(&query);
+    openFolder_ = false;
     FExporter->FDataPath = env.DataPath;
-    TFinishResult r = FinishExport(*FExporter, FParentWnd != 0, progress.get());
+    TFinishResult r = FinishExport(*FExporter, FParentWnd != 0, progress.get(), TFinishReport::Wizard);
     FExporter->SetCompanyQuery(nullptr);
     FResultCode = r.ResultCode;
+    if (r.Outcome == TExportOutcome::Written) {
+        written_ = true;
+        if (!FLaunched) {
+            TExportFileMemory(FExporter->LinkSettingsFile()).Remember(FChosen.Path, FExporter->FExportFile);
+            openFolder_ = showMessage(MsgKind::Information,
+                                      std::string(MsgExportWritten) + FExporter->FExportFile + "\r\r" +
+                                          MsgOpenExportFolder,
+                                      MsgButtons::YesNo) == MsgResult::Yes;
+        }
+    }
+    if (r.SaveFailed) {
+        // The file of another place may be tried: the wizard stays, and the name is not remembered.
+        showMessage(MsgKind::Error, std::string(MsgExportFailed) + r.SaveError + "\r", MsgButtons::Ok);
+        FExporter->FExportFile = FRememberedFile;
+    }
     // What the export did not handle is shown after the failure message, as the application's own error
     // display would show it.
     if (r.Error) showMessage(MsgKind::Error, ExceptionText(r.Error) + "\r", MsgButtons::Ok);
@@ -587,7 +693,9 @@ void TLinkWizard::CloseConnections() {
 void TLinkWizard::FormDestroy() {
     if (FDestroyed) return;
     FDestroyed = true;
-    // The exporter writes the link settings ("Morvik.ini") when it is freed.
+    // The exporter writes the link settings ("Morvik.ini") when it is freed; a name that was never written
+    // to is not remembered.
+    if (FExporter && !FLaunched && !written_) FExporter->FExportFile = FRememberedFile;
     FExporter.reset();
     if (FHooksInstalled) RemoveFrameworkHooks();
     FHooksInstalled = false;

@@ -16,6 +16,7 @@
 #include "app/ExportRun.h"
 #include "app/FormContext.h"
 #include "app/Startup.h"
+#include "dataselect/DataSelect.h"
 #include "depreciation/GenkaPreview.h"
 #include "platform/DateUtil.h"
 
@@ -40,6 +41,8 @@ inline constexpr const char* MsgCancelQuestion =
     "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r";
 inline constexpr const char* MsgReselect = "データ選択画面を開き、別のデータを選択しますか？";
 inline constexpr const char* MsgConnectFailed = "データの接続に失敗しました。";
+// After the written file's name, in a run started directly.
+inline constexpr const char* MsgOpenExportFolder = "保存先のフォルダを開きますか？";
 
 // The system-drive warning; on Linux the drive is the root folder "/".
 std::string SystemDriveMessage(const std::string& systemDrive);
@@ -103,6 +106,13 @@ public:
     std::string ResolveExportFile(const std::string& edit4a) const;
     // Whether `edit4a` names a file directly in the root folder (the system drive's root).
     bool InSystemDriveRoot(const std::string& edit4a) const;
+    // Why the folder of the output file cannot take it (missing, not writable), as the warning to show;
+    // empty when it can.
+    static std::string ExportFolderProblem(const std::string& file);
+    // The output file proposed for the data set just selected, once: a run started directly proposes the
+    // file of that data set (ProposedExportFile) when the data set differs from the one proposed for before.
+    // False when there is nothing new to propose.
+    bool TakeExportFileProposal(std::string& file);
 
     // ---- data selection (page 2) ------------------------------------------------------------------------
     // The button "データ選択を開く": releases a connected data set, runs the selection, fills the rows.
@@ -127,8 +137,15 @@ public:
 
     // ---- Finish and closing -------------------------------------------------------------------------------
     // Finish on the last page, with the progress dialog and the hourglass; FResultCode follows the outcome.
-    // An exception the run did not handle has been shown after the failure message.
+    // An exception the run did not handle has been shown after the failure message. In a run started
+    // directly a written file is reported with its name and the question whether to open its folder
+    // (OpenFolder), and a file that could not be saved with one message, the form then going back to the
+    // output-file page (SaveFailed).
     TFinishResult Finish();
+    // After Finish: the user asked to see the written file's folder.
+    bool OpenFolderAsked() const { return openFolder_; }
+    // The data set shown on page 2 (its folder, code and names); empty before a selection.
+    const TDataSentakuChoice& ChosenData() const { return FChosen; }
     // The button "明細の確認" of the last page: the six schedules read as Finish reads them, behind the
     // progress dialog, as tables. Writes no file and changes no status. False when there is nothing to
     // show: the data holds no depreciable asset (the information message of Finish shown) or reading
@@ -167,8 +184,19 @@ private:
     std::unique_ptr<TDataSentakuListCtl> FDataListCtl; // created on first use
     TDataSentakuListCtl& dataListCtl();
     // The selection dialog through the process registry: its result (1 = a data set was chosen, whose
-    // folder goes to `folder`).
-    int openSelectionDialog(int processingType, std::string& folder);
+    // folder and names go to `choice`).
+    int openSelectionDialog(int processingType, TDataSentakuChoice& choice);
+    // The code and names of the data set in `choice.Path` from the catalogue, where the dialog gave none.
+    void completeChoice(TDataSentakuChoice& choice);
+    TDataSentakuChoice FChosen;
+    // The file and company Morvik.ini remembered at the start, and what was proposed for which data set.
+    std::string FRememberedFile;
+    std::string FRememberedCompany;
+    std::string proposedFor_;
+    std::string proposal_;
+    bool proposalTaken_ = true;
+    bool written_ = false;
+    bool openFolder_ = false;
     bool FLaunched = false;
     bool FArgumentRead = false;
     bool FHooksInstalled = false;

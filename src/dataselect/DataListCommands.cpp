@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace morvik {
@@ -78,7 +79,11 @@ int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::str
     const std::string statusFile = TDataInfomation::InformationFilePath(folder);
     std::error_code ec;
     const bool hadStatusFile = fs::exists(statusFile, ec);
-    data->SetDataStatus(folder, StatusNewData);
+    // Held while the data-creation process runs: a mark that a crash leaves is known as stale afterwards.
+    const std::string lockFile = TDataInfomation::LockFilePath(folder);
+    const bool hadLockFile = fs::exists(lockFile, ec);
+    std::optional<TDataInfomationWorkingMark> creating;
+    creating.emplace(data->SetWorkingStatus(folder, StatusNewData));
     const bool lockRow = ctl.ConnectMode == TConnectMode::Client;
     if (lockRow) {
         TDataListRec locked = row;
@@ -101,6 +106,8 @@ int CreateNewData(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::str
         ctl.RefreshListRow(row, membersDamaged);
     } else if (!hadStatusFile) {
         // Nothing was created: the folder goes back to what it was, so the row still offers new data.
+        creating.reset();
+        if (!hadLockFile) fs::remove(lockFile, ec);
         fs::remove(statusFile, ec);
         if (folderCreated && fs::is_empty(folder, ec) && !ec) fs::remove(folder, ec);
     } else {

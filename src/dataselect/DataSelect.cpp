@@ -233,6 +233,11 @@ int TDataSelectChecks::StatusCheck(const std::string& folder, bool reportMissing
     TDataInfomationRec rec;
     TDataInfomation::InitDataInfoRec(rec);
     info->ReadIniFile(Env().ServerHost, folder, rec);
+    // A mark that a run of this computer left when it ended abnormally is cleared (and said so) before the
+    // data set is judged by it.
+    if (reportStatus && mode_ == TConnectMode::StandAlone && TDataInfomation::IsRunMark(rec.Status) &&
+        info->ClearStaleMark(folder))
+        info->ReadIniFile(Env().ServerHost, folder, rec);
     if (read) *read = rec;
     const int s = rec.Status;
     if (s == 0 || s == 10 || !reportStatus) return s;
@@ -276,7 +281,16 @@ TPathCheck TDataSelectChecks::PathCheck(const std::string& folderIn) {
 // ------------------------------------------------------------------------------------------------ answer
 
 std::vector<std::string> DataSentakuAnswerLines(const TDataSentakuChoice& choice) {
-    return {"DataPath=" + choice.Path, "DataRegPath=" + choice.RegPath};
+    std::vector<std::string> lines{"DataPath=" + choice.Path, "DataRegPath=" + choice.RegPath};
+    // Line breaks would end a line early: a name is passed on one line or not at all.
+    auto oneLine = [&lines](const char* key, const std::string& value) {
+        if (value.find_first_of("\r\n") == std::string::npos) lines.push_back(key + value);
+    };
+    oneLine("DataCode=", choice.Code);
+    oneLine("DataName=", choice.Name);
+    oneLine("ParentCode=", choice.ParentCode);
+    oneLine("ParentName=", choice.ParentName);
+    return lines;
 }
 
 TDataSentakuChoice ParseDataSentakuAnswer(const std::vector<std::string>& lines) {
@@ -289,11 +303,37 @@ TDataSentakuChoice ParseDataSentakuAnswer(const std::vector<std::string>& lines)
             choice.Path = line.substr(eq + 1);
         else if (name == "DataRegPath")
             choice.RegPath = line.substr(eq + 1);
+        else if (name == "DataCode")
+            choice.Code = line.substr(eq + 1);
+        else if (name == "DataName")
+            choice.Name = line.substr(eq + 1);
+        else if (name == "ParentCode")
+            choice.ParentCode = line.substr(eq + 1);
+        else if (name == "ParentName")
+            choice.ParentName = line.substr(eq + 1);
     }
     return choice;
 }
 
 // ------------------------------------------------------------------------------------ the dialog's logic
+
+namespace {
+
+std::string listNameOf(const TDataListRec& row) {
+    return row.ENTTEXT.empty() ? row.SHOUGOU : row.ENTTEXT;
+}
+
+TDataSentakuChoice choiceOf(const std::string& folder, const std::string& regPath, const TDataListRec& row,
+                            const TDataListRec* parent) {
+    TDataSentakuChoice c{folder, regPath, row.DATACODE, listNameOf(row), {}, {}};
+    if (parent) {
+        c.ParentCode = parent->DATACODE;
+        c.ParentName = listNameOf(*parent);
+    }
+    return c;
+}
+
+} // namespace
 
 namespace {
 
@@ -592,7 +632,7 @@ TSelectResult TDataSelection::Select(int gridRow) {
     case TPathCheck::DataPresent:
         break;
     }
-    choice_ = {folder, rec.PASNAME};
+    choice_ = choiceOf(folder, rec.PASNAME, rec, IsMember(gridRow) ? &parent : nullptr);
     result.Outcome = TSelectOutcome::Chosen;
     return result;
 }
@@ -603,7 +643,7 @@ bool TDataSelection::CreateNewData(int gridRow, bool folderCreated, long long wi
     const std::string folder = TDataSentakuListCtl::LocalDataPath(*parent);
     const std::string regPath = parent->PASNAME;
     if (morvik::CreateNewData(ctl_, *parent, folder, folderCreated, windowHandle) != 1) return false;
-    choice_ = {folder, regPath};
+    choice_ = choiceOf(folder, regPath, *parent, nullptr);
     return true;
 }
 
@@ -622,7 +662,8 @@ std::optional<TDataDetails> TDataSelection::PrepareDetails(int gridRow) {
     TDataListRec& rec = *recordAt(gridRow);
     const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
     if (RowHasData(rec) && rec.DATA_STATUS != 1 && !runDataCheck(folder, true)) rec.DATA_STATUS = 1;
-    return TDataDetails{asciiUpper(folder), rec.UPDATE_LOCK, rec.ENTTEXT,
+    // The folder as it is: Linux tells letter case apart, an upper-cased path names no folder.
+    return TDataDetails{folder, rec.UPDATE_LOCK, rec.ENTTEXT,
                         parent->NETDRIVE == 1 && parent->KYOYULOCK == 1};
 }
 
@@ -632,8 +673,10 @@ void TDataSelection::ApplyDetails(int gridRow, const TDataDetailsAnswer& answer)
     TDataListRec& rec = *found;
     const std::string folder = TDataSentakuListCtl::LocalDataPath(rec);
     const int status = TDataSelectChecks(mode_).StatusCheck(folder, true, false);
-    // The data's own information changes only while the data may be used (free, in use or locked).
-    if (status == 1 || status == 2 || status == 3) {
+    // The data's own information changes only while the data may be used (free, in use or locked), or to
+    // clear the mark of a run that ended abnormally (pasting a copy, creating new data).
+    const bool runMark = status == 7 || status == StatusNewData;
+    if (status == 1 || status == 2 || status == 3 || (runMark && answer.ClearStatus)) {
         auto info = NewDataInfo(mode_);
         TDataInfomationRec data;
         TDataInfomation::InitDataInfoRec(data);

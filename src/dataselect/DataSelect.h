@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvik {
@@ -172,11 +173,24 @@ int AssignSharedArea(TDataSentakuListCtl& ctl, TDataSentakuRec& row, const std::
 // ------------------------------------------------------------------------------------
 
 // The dialog's answer to its caller: the working folder of the chosen row (LocalDataPath) and its registered
-// path. It travels as the process's answer lines "DataPath=..." and "DataRegPath=...".
+// path, with what tells the data set apart in a list of many (its code and list name, and for a member of
+// consolidated data its parent's). It travels as the process's answer lines "DataPath=...",
+// "DataRegPath=...", "DataCode=...", "DataName=...", "ParentCode=..." and "ParentName=...".
 struct TDataSentakuChoice {
     std::string Path;
     std::string RegPath;
+    std::string Code;
+    std::string Name;
+    std::string ParentCode; // a member's parent; empty for a data set of its own
+    std::string ParentName;
 };
+// A choice known only by its folders (a data set of its own, names not given).
+inline TDataSentakuChoice FolderChoice(std::string path, std::string regPath) {
+    TDataSentakuChoice c;
+    c.Path = std::move(path);
+    c.RegPath = std::move(regPath);
+    return c;
+}
 std::vector<std::string> DataSentakuAnswerLines(const TDataSentakuChoice& choice);
 // The choice of answer lines; a field whose line is missing stays empty.
 TDataSentakuChoice ParseDataSentakuAnswer(const std::vector<std::string>& lines);

@@ -442,7 +442,7 @@ int TDataSentakuListCtl::receiveTree(const std::string& server, const std::strin
     }
     j.Kind = "RECEIVE";
     j.write();
-    data->SetDataStatus(server, 7);
+    const auto pasting = data->SetWorkingStatus(server, 7);
     try {
         buildAndSwap(j, server, *data, 2);
     } catch (const platform::CopyError& e) {
@@ -472,9 +472,10 @@ int TDataSentakuListCtl::sendTree(const TDataSentakuRec& row, const std::string&
                 j.Members.push_back(lastFolderName(member.PASNAME));
     j.write();
     bool marked = platform::directoryExists(server);
+    std::optional<TDataInfomationWorkingMark> pasting;
     if (marked) {
         try {
-            data->SetDataStatus(server, 7);
+            pasting.emplace(data->SetWorkingStatus(server, 7));
         } catch (const std::exception&) {
             marked = false;
         }

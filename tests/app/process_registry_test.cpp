@@ -36,15 +36,17 @@ public:
         ++seen.executed;
         seen.modal = modal;
         seen.busyDuringExecute = dialogs().busyCursor();
-        // A launch from within a launched modal form is refused.
-        seen.nestedLaunch = LaunchProcess("SzDataSenkaku", 1, "");
+        // A launch from within a launched modal form (the selection's new-data command) goes ahead.
+        if (!nested.empty()) seen.nestedLaunch = LaunchProcess(nested, 1, "");
         return result;
     }
     void SetParams(const std::vector<std::string>& lines) override { seen.params = lines; }
     static int result;
     static StandInForm* last;
+    static std::string nested;
 };
 int StandInForm::result = 1;
+std::string StandInForm::nested;
 StandInForm* StandInForm::last = nullptr;
 
 class OtherForm : public StandInForm {};
@@ -62,6 +64,7 @@ protected:
         ClearProcessRegistry();
         seen = Seen{};
         StandInForm::result = 1;
+        StandInForm::nested.clear();
     }
     void TearDown() override { ClearProcessRegistry(); }
     test::RecordingDialogs dialogs_;
@@ -70,6 +73,7 @@ protected:
 TEST_F(ProcessRegistryTest, ModalLaunchHandsTheLinesWithFormStyle2AndReturnsTheModalResult) {
     RegisterProcessClass<StandInForm>("SzDataSenkaku");
     StandInForm::result = 2;
+    StandInForm::nested = "SzKihonWiz"; // not registered in this program
     const int r = LaunchProcess("SzDataSenkaku", 1,
                                 "SyoriType=3\rJyokenSet=1\rDataType=-13\rCodeType=0\rDataVerMajor=9");
     EXPECT_EQ(r, 2);
@@ -77,10 +81,11 @@ TEST_F(ProcessRegistryTest, ModalLaunchHandsTheLinesWithFormStyle2AndReturnsTheM
                                                      "CodeType=0", "DataVerMajor=9", "FormStyle=2"}));
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.alive, 0) << "a modal form is gone when the launch returns";
-    EXPECT_EQ(seen.nestedLaunch, -1) << "a launch inside a launched form is refused";
+    // A launch inside the launched form is tried, and a missing process is told, not passed over in silence.
+    EXPECT_EQ(seen.nestedLaunch, -1);
+    EXPECT_EQ(dialogs_.texts(), std::vector<std::string>{MsgNoProcessInterface});
     EXPECT_FALSE(seen.busyDuringExecute) << "no hourglass over the launched form";
     EXPECT_FALSE(dialogs_.busyCursor());
-    EXPECT_TRUE(dialogs_.messages().empty());
 }
 
 TEST_F(ProcessRegistryTest, StyleLineByMode) {

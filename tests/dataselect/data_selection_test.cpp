@@ -94,7 +94,7 @@ TEST_F(DataSelection, F12DecidesByTheRowAndItsFolder) {
         TDataSentakuChoice choice;
     };
     const Case cases[] = {
-        {"free data", s.work(1), false, TSelectOutcome::Chosen, {}, 0, {s.work(1), s.work(1)}},
+        {"free data", s.work(1), false, TSelectOutcome::Chosen, {}, 0, FolderChoice(s.work(1), s.work(1))},
         {"data in use", s.work(2), false, TSelectOutcome::Refused, {}, 1, {}},
         {"empty row", s.work(3), false, TSelectOutcome::NoData, {}, 0, {}},
         {"damaged data", s.work(4), false, TSelectOutcome::Damaged, {MsgAccDatConnect}, 0, {}},
@@ -105,7 +105,7 @@ TEST_F(DataSelection, F12DecidesByTheRowAndItsFolder) {
          TSelectOutcome::Chosen,
          {},
          0,
-         {s.work(5), server}},
+         FolderChoice(s.work(5), server)},
         {"member without data",
          s.work(6) + "/a",
          false,
@@ -253,7 +253,7 @@ TEST_F(DataSelection, TheDetailsRenameClearAStatusLeftInUseAndMarkDamagedData) {
     const std::optional<TDataDetails> details = selection.PrepareDetails(row);
     ASSERT_TRUE(details);
     EXPECT_EQ(details->Name, "旧名称");
-    EXPECT_EQ(details->Folder, asciiUpper(s.work(1)));
+    EXPECT_EQ(details->Folder, s.work(1)) << "shown as it is";
     selection.ApplyDetails(row, {"新名称", true, true, false});
     EXPECT_EQ(s.value("SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "新名称");
     EXPECT_EQ(s.value("SELECT UPDATE_LOCK FROM DATALIST WHERE REC=1"), "1");
@@ -327,13 +327,26 @@ TEST_F(DataSelection, ClosingKeepsTheSortAndTheOperatorsLastDataFolder) {
 }
 
 TEST(DataSentakuAnswer, CarriesTheChoiceBothWays) {
-    const TDataSentakuChoice choice{"/data/0003", "//srv/share/sv0003"};
+    TDataSentakuChoice choice = FolderChoice("/data/0003/01", "//srv/share/sv0003/01");
+    choice.Code = "0301";
+    choice.Name = "大阪支店";
+    choice.ParentCode = "0300";
+    choice.ParentName = "さくら食品";
     const std::vector<std::string> lines = DataSentakuAnswerLines(choice);
-    EXPECT_EQ(lines, (std::vector<std::string>{"DataPath=/data/0003", "DataRegPath=//srv/share/sv0003"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"DataPath=/data/0003/01", "DataRegPath=//srv/share/sv0003/01",
+                                               "DataCode=0301", "DataName=大阪支店", "ParentCode=0300",
+                                               "ParentName=さくら食品"}));
     const TDataSentakuChoice back = ParseDataSentakuAnswer(lines);
     EXPECT_EQ(back.Path, choice.Path);
     EXPECT_EQ(back.RegPath, choice.RegPath);
+    EXPECT_EQ(back.Code, choice.Code);
+    EXPECT_EQ(back.Name, choice.Name);
+    EXPECT_EQ(back.ParentCode, choice.ParentCode);
+    EXPECT_EQ(back.ParentName, choice.ParentName);
     EXPECT_TRUE(ParseDataSentakuAnswer({}).Path.empty());
+    // A name with a line break would end its line early: it is left out rather than cut.
+    choice.Name = "大阪\r支店";
+    EXPECT_TRUE(ParseDataSentakuAnswer(DataSentakuAnswerLines(choice)).Name.empty());
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,10 @@ namespace morvik::test {
 
 // The selection process of the tests: records its parameters and answers as a user would.
 struct SelectionScript {
-    std::vector<std::vector<std::string>> params; // one entry per opening
-    std::vector<std::string> choices;             // the folder chosen at each opening; "" cancels
-    std::vector<std::string> dataPathSeen;        // DataPath while the dialog was open, per opening
+    std::vector<std::vector<std::string>> params;      // one entry per opening
+    std::vector<std::string> choices;                  // the folder chosen at each opening; "" cancels
+    std::vector<std::string> dataPathSeen;             // DataPath while the dialog was open, per opening
+    std::map<std::string, TDataSentakuChoice> details; // the code and names answered with a folder
     std::size_t next = 0;
 };
 inline SelectionScript& selectionScript() {
@@ -62,7 +64,11 @@ public:
         return 1;
     }
     std::vector<std::string> Answer() const override {
-        return chosen_.empty() ? std::vector<std::string>{} : DataSentakuAnswerLines({chosen_, chosen_});
+        if (chosen_.empty()) return {};
+        const auto& details = selectionScript().details;
+        if (const auto d = details.find(chosen_); d != details.end())
+            return DataSentakuAnswerLines(d->second);
+        return DataSentakuAnswerLines(FolderChoice(chosen_, chosen_));
     }
 
 private:

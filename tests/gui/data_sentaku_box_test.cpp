@@ -5,13 +5,19 @@
 #include "../support/DmSandbox.h"
 #include "GuiTestUtil.h"
 #include "app/ProcessRegistry.h"
+#include "controls/forms/QtDialogs.h"
+#include "controls/forms/xAnimeProgressDialog.h"
 #include "database/module/AppState.h"
 #include "database/records/SysRegSettings.h"
+#include "database/records/uAccClasses.h"
 #include "dataselect/DataPlaces.h"
 #include "dataselect/forms/DataPlaceBox.h"
 #include "dataselect/forms/DataSentakuBox.h"
 #include "dataselect/forms/DataSyosaiInfoBox.h"
+#include "platform/FileLock.h"
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTableWidget>
 
 #include <QCheckBox>
@@ -198,7 +204,7 @@ TEST_F(DataSentakuBoxTest, F12OnAnEmptyRowWhoseFolderIsMissingCreatesItAndOffers
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_EQ(box.ChosenPath(), folder);
-    EXPECT_EQ(box.Answer(), DataSentakuAnswerLines({folder, folder}));
+    EXPECT_EQ(box.Answer(), DataSentakuAnswerLines(FolderChoice(folder, folder)));
     EXPECT_TRUE(Env().DataPath.empty()) << "the dialog answers; it never writes the environment";
 }
 
@@ -471,6 +477,130 @@ TEST_F(DataSentakuBoxTest, AnEmptyCatalogueShowsAnEmptyGridAndCancels) {
     QTest::keyClick(box.PerfectGrid1, Qt::Key_Escape);
     EXPECT_EQ(box.result(), QDialog::Rejected);
     EXPECT_TRUE(s.dialogs.texts().empty());
+}
+
+// ---- the dialog during its own work, the marks of crashed runs, the new-data command in a real launch
+
+class DataSentakuBoxWorkTest : public DataSentakuBoxTest {
+protected:
+    void SetUp() override {
+        DataSentakuBoxTest::SetUp();
+        // Lock files name the computer that took them.
+        if (Env().PcName.empty()) Env().PcName = "officepc";
+    }
+    // The Qt dialogs of the program (real progress dialog, real message boxes) for one test.
+    struct QtDialogsInstalled {
+        explicit QtDialogsInstalled(RecordingDialogs& recording) : recording_(recording) { setDialogs(&qt); }
+        ~QtDialogsInstalled() { setDialogs(&recording_); }
+        QtDialogs qt;
+        RecordingDialogs& recording_;
+    };
+    // A crashed run of this computer (or of `host`) leaves its mark and the lock file naming it.
+    static void crashedMark(const std::string& folder, int status, const std::string& host = {}) {
+        dataFolder(folder, status, 100000010, "経理担当");
+        auto lock = platform::FileLock::tryAcquire(TDataInfomation::LockFilePath(folder));
+        ASSERT_TRUE(lock);
+        lock->setOwner(host.empty() ? TDataInfomation::LockOwnerText() : "host=" + host + "\npid=1\n");
+    }
+};
+
+TEST_F(DataSentakuBoxWorkTest, TheDialogIsDisabledWhileACopyRunsOffTheUiThread) {
+    QtDialogsInstalled qt(s.dialogs);
+    TDataSentakuBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    open(box, {"SyoriType=3"});
+    // The road of "共有取得" and "共有保管": the progress dialog over the window the user works in, the copy
+    // on a worker thread, the event loop running meanwhile.
+    auto progress = ShowProgress(Env(), "共有データ受信中", "共有データから受信中…");
+    bool enabledDuringWork = true;
+    progress->runWork([&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                enabledDuringWork = box.isEnabled();
+                QTest::keyClick(&box, Qt::Key_Escape);
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    EXPECT_FALSE(enabledDuringWork);
+    EXPECT_TRUE(box.isVisible());
+    progress->close();
+    EXPECT_TRUE(box.isEnabled());
+}
+
+TEST_F(DataSentakuBoxWorkTest, MarksOfCrashedRunsOfThisComputerAreClearedOthersAreRefused) {
+    struct Case {
+        int status;
+        std::string host; // "" this computer
+        bool cleared;
+    };
+    const Case cases[] = {
+        {7, "", true}, {9, "", true}, {2, "", true}, {7, "otherpc", false}, {9, "otherpc", false}};
+    int rec = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.host);
+        const std::string folder = row(rec, "M" + std::to_string(rec), "印会社", 1, 9);
+        ++rec;
+        crashedMark(folder, c.status, c.host);
+        s.dialogs.clear();
+        // The check a chosen folder goes through before it is taken.
+        const TPathCheck check = TDataSelectChecks(TConnectMode::StandAlone).PathCheck(folder);
+        if (c.cleared) {
+            TDataInfomationRec onFile;
+            onFile.Status = c.status;
+            onFile.OpName = "経理担当";
+            ASSERT_FALSE(s.dialogs.texts().empty());
+            EXPECT_EQ(s.dialogs.texts()[0], TDataInfomation::StaleMarkClearedText(folder, onFile));
+            EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1");
+            EXPECT_EQ(check, TPathCheck::DataPresent);
+        } else {
+            EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), std::to_string(c.status));
+            EXPECT_NE(check, TPathCheck::DataPresent);
+        }
+    }
+}
+
+TEST_F(DataSentakuBoxWorkTest, InformationClearsTheMarksOfPastingAndNewData) {
+    for (int status : {7, 9}) {
+        SCOPED_TRACE(status);
+        const std::string folder = row(20 + status, "C" + std::to_string(status), "印会社", 1, 9);
+        crashedMark(folder, status, "otherpc");
+        TDataSentakuBox box;
+        open(box, {"SyoriType=3"});
+        box.FocusRow(box.model()->count() - 1);
+        QString shownFolder;
+        whenModalOpens([&](QWidget* w) {
+            auto* details = qobject_cast<TDataSyosaiInfoBox*>(w);
+            ASSERT_NE(details, nullptr);
+            shownFolder = details->lblFolder->text();
+            details->chkClearStatus->setChecked(true);
+            QTest::mouseClick(details->OKBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(box.btnDataInfo, Qt::LeftButton);
+        EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "1");
+        EXPECT_TRUE(shownFolder.contains(QString::fromStdString(folder)))
+            << "shown as it is: " << shownFolder.toStdString();
+        box.close();
+    }
+}
+
+TEST_F(DataSentakuBoxWorkTest, NewDataInARealLaunchTellsThatTheCreationProcessIsMissing) {
+    const std::string folder = row(7, "", "", 0, 0);
+    ClearProcessRegistry();
+    RegisterDataSentakuBox();
+    InstallFrameworkHooks();
+    s.dialogs.answer(MsgResult::Yes); // "新規にデータを作成しますか？"
+    whenModalOpens([](QWidget* w) {
+        auto* box = qobject_cast<TDataSentakuBox*>(w);
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box->PerfectGrid1, Qt::Key_F12);
+    });
+    const int r = LaunchProcess(ProcessDataSenkaku, 1, "SyoriType=3");
+    RemoveFrameworkHooks();
+    ClearProcessRegistry();
+    EXPECT_NE(r, 1);
+    EXPECT_EQ(s.dialogs.texts(), (std::vector<std::string>{MsgNewDataQuestion, MsgNoProcessInterface}));
+    EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "<none>") << "nothing was created";
 }
 
 } // namespace

@@ -75,9 +75,17 @@ TEST_F(MainFormFinish, WrittenFileStartedDirectlyIsReported) {
     w.form->Edit4a->setText(QString::fromStdString(out.file("rc25.xml")));
     w.next();
     s.db.dialogs.clear();
+    QStringList opened;
+    w.form->OpenFolder = [&opened](const QString& f) { opened << f; };
+    s.db.dialogs.answer(MsgResult::Yes);
     w.next();
-    ASSERT_EQ(s.db.dialogs.texts(), std::vector<std::string>{"中間ファイルが作成されました。\r"});
+    // The file is named, and its folder offered.
+    ASSERT_EQ(s.db.dialogs.texts(),
+              std::vector<std::string>{"中間ファイルが作成されました。\r" + out.file("rc25.xml") +
+                                       "\r\r保存先のフォルダを開きますか？"});
     EXPECT_EQ(s.db.dialogs.messages()[0].kind, MsgKind::Information);
+    EXPECT_EQ(s.db.dialogs.messages()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(out.path().string())});
     EXPECT_EQ(w.core->FResultCode, TResultCode::Created);
     EXPECT_FALSE(w.form->isVisible());
 }

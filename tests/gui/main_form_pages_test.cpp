@@ -55,7 +55,8 @@ TEST_F(MainFormPages, SelectionFillsTheListAndTheOutputFileIsChecked) {
     EXPECT_EQ(
         w.rows(),
         (QStringList{QStringLiteral("データ区分=法人"), QStringLiteral("会社名=株式会社テスト商事"),
-                     QStringLiteral("会計年度=12期"), QStringLiteral("会計期間=2023/04/01 ～ 2024/03/31")}));
+                     QStringLiteral("会計年度=12期"), QStringLiteral("会計期間=2023/04/01 ～ 2024/03/31"),
+                     QStringLiteral("データフォルダ=") + QString::fromStdString(folder)}));
     EXPECT_TRUE(w.core->FCompanyDbOpen);
     EXPECT_EQ(DmSandbox::statusValue(folder, "DATASTS", "STATUS"), "2") << "the data set is marked in use";
     ASSERT_EQ(s.db.dialogs.progresses().size(), 1u);
@@ -95,6 +96,7 @@ TEST_F(MainFormPages, SelectionFillsTheListAndTheOutputFileIsChecked) {
     }
 
     // A file in a folder of the root passes; a bare name lies in the Documents folder, as the summary says.
+    std::filesystem::create_directories(s.documents());
     s.db.dialogs.clear();
     w.form->Edit4a->setText(QStringLiteral("rc25.xml"));
     w.next();
@@ -112,14 +114,16 @@ TEST_F(MainFormPages, SelectionFillsTheListAndTheOutputFileIsChecked) {
     EXPECT_EQ(w.summary().toStdString(), expected);
     EXPECT_EQ(w.core->exporter()->FExportFile, s.documents() + "/rc25.xml");
 
-    // Back to page 4 and a file in a folder of the root: the summary follows.
+    // Back to page 4 and a file in another folder: the summary follows.
     w.back();
     ASSERT_EQ(w.page(), QStringLiteral("page4"));
     EXPECT_EQ(w.form->Button2->text(), QStringLiteral("次へ(&N) >"));
-    w.form->Edit4a->setText(QStringLiteral("/srv/out/rc25.xml"));
+    const QString other = QString::fromStdString(s.db.box.dir("out") + "/rc25.xml");
+    std::filesystem::create_directories(s.db.box.dir("out"));
+    w.form->Edit4a->setText(other);
     w.next();
     ASSERT_EQ(w.page(), QStringLiteral("page5"));
-    EXPECT_TRUE(w.summary().endsWith(QStringLiteral("【中間ﾌｧｲﾙ】\n /srv/out/rc25.xml")));
+    EXPECT_TRUE(w.summary().endsWith(QStringLiteral("【中間ﾌｧｲﾙ】\n ") + other));
 }
 
 TEST_F(MainFormPages, LaunchedRunSummaryHasNoFileBlockAndEraDatesFollowTheCalendarSetting) {
@@ -149,7 +153,8 @@ TEST_F(MainFormPages, PersonalDataShowsItsKindAndDataName) {
     EXPECT_EQ(
         w.rows(),
         (QStringList{QStringLiteral("データ区分=個人／不動産"), QStringLiteral("データ名=株式会社テスト商事"),
-                     QStringLiteral("会計年度=12期"), QStringLiteral("会計期間=2023/04/01 ～ 2024/03/31")}));
+                     QStringLiteral("会計年度=12期"), QStringLiteral("会計期間=2023/04/01 ～ 2024/03/31"),
+                     QStringLiteral("データフォルダ=") + QString::fromStdString(folder)}));
 }
 
 TEST_F(MainFormPages, AnOldDataVersionIsRefusedAndCancelLeavesNoData) {
@@ -179,18 +184,18 @@ TEST_F(MainFormPages, AnOldDataVersionIsRefusedAndCancelLeavesNoData) {
     w.selectData();
     EXPECT_EQ(selectionScript().next, 2u);
     EXPECT_EQ(Env().DataPath, sound);
-    EXPECT_EQ(w.rows().size(), 4);
+    EXPECT_EQ(w.rows().size(), 5);
 }
 
 TEST_F(MainFormPages, CancelledReselectionKeepsTheDataSetChosenBefore) {
     WizardForm w(s);
     toSelectedPage2(w);
-    ASSERT_EQ(w.rows().size(), 4);
+    ASSERT_EQ(w.rows().size(), 5);
     selectionScript().choices.push_back(""); // the dialog is cancelled
     w.selectData();
     EXPECT_EQ(Env().DataPath, folder);
     EXPECT_TRUE(w.core->FCompanyDbOpen) << "the data set chosen before is connected again";
-    EXPECT_EQ(w.rows().size(), 4);
+    EXPECT_EQ(w.rows().size(), 5);
 }
 
 TEST_F(MainFormPages, TheChosenFolderTravelsToTheConnectionAndDataPathFollowsOnlyTheConnectedDataSet) {

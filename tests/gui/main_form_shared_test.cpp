@@ -56,7 +56,7 @@ TEST_F(MainFormShared, AutomaticOptionReceivesBeforeConnectingAndSendsBackOnClos
     EXPECT_EQ(DmSandbox::statusValue(work, "DATASTS", "STATUS"), "2") << "the working copy is in use";
     ASSERT_GE(s.db.dialogs.progresses().size(), 2u);
     EXPECT_EQ(s.db.dialogs.progresses()[0]->caption, "共有データ受信中");
-    EXPECT_EQ(w.rows().size(), 4);
+    EXPECT_EQ(w.rows().size(), 5);
 
     s.db.dialogs.clear();
     w.form->close();

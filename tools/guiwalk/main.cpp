@@ -115,7 +115,7 @@ public:
     }
     int Execute(bool) override { return 1; }
     std::vector<std::string> Answer() const override {
-        return DataSentakuAnswerLines({options.data, options.data});
+        return DataSentakuAnswerLines(FolderChoice(options.data, options.data));
     }
 };
 

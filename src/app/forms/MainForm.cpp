@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -25,6 +27,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <exception>
 
@@ -124,6 +127,7 @@ TForm1::TForm1(TLinkWizard& core, QWidget* parent) : QWidget(parent), core_(core
         return box.exec() == QDialog::Accepted;
     };
     Terminate = [] { QCoreApplication::exit(2); };
+    OpenFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
 }
 
 TForm1::~TForm1() {
@@ -157,7 +161,10 @@ void TForm1::buildPages() {
     listDataInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     listDataInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     listDataInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listDataInfo->setGeometry(Margin, 100, 150 + 261 + 2 * listDataInfo->frameWidth(), 140);
+    listDataInfo->verticalHeader()->setDefaultSectionSize(22);
+    // Room for the rows that tell one client's data sets apart (names, code, folder); the value column
+    // takes the rest of the page's width so that a folder shows whole.
+    listDataInfo->setGeometry(Margin, 96, w, 7 * 22 + 2 * listDataInfo->frameWidth());
     Label2c = pageLabel(
         page2, "Label2c",
         QStringLiteral("対象のデータが正しく指定されているか確認し、[次へ]をクリックしてください。"),
@@ -311,6 +318,17 @@ void TForm1::Wizard1NextClick(bool finalState) {
         core_.FResultCode = TResultCode::Failed;
     }
     busy_ = false;
+    if (r.SaveFailed && Edit4a) {
+        // Another place may be chosen on the output-file page; the run goes on.
+        Wizard1->setActivePage(QStringLiteral("page4"));
+        Edit4a->setFocus();
+        Edit4a->selectAll();
+        return;
+    }
+    if (r.Outcome == TExportOutcome::Written && core_.OpenFolderAsked() && OpenFolder) {
+        const QString file = qs(core_.exporter()->FExportFile);
+        OpenFolder(QFileInfo(file).absolutePath());
+    }
     if (r.CloseForm) closeByProgram();
 }
 
@@ -323,6 +341,8 @@ void TForm1::btnDataSentakuClick() {
     }
     busy_ = false;
     showDataInfo();
+    std::string proposal;
+    if (Edit4a && core_.TakeExportFileProposal(proposal)) Edit4a->setText(qs(proposal));
 }
 
 void TForm1::showDataInfo() {

@@ -42,6 +42,8 @@ public:
     std::function<bool()> Login;
     // Called when the first showing decided that the program ends (the default quits the event loop).
     std::function<void()> Terminate;
+    // Opens a folder for the user (by default in the desktop's file manager). Tests may replace it.
+    std::function<void(const QString&)> OpenFolder;
     // Whether the first showing has run (the login and the settings were read).
     bool FirstShowDone() const { return firstShowDone_; }
     // Whether long work runs (the window is disabled and cannot be closed meanwhile).

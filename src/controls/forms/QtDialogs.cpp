@@ -368,7 +368,16 @@ MsgResult QtDialogs::showNotice(TMessage2InfoRec& rec) {
 }
 
 std::unique_ptr<ProgressDialog> QtDialogs::progress() {
-    return onGuiThread([this] { return std::unique_ptr<ProgressDialog>(new QtProgress(owner_)); });
+    return onGuiThread([this] {
+        // The window the user works in is the one that must take no input while the work runs: a modal
+        // dialog over the main window (the data selection) stays live when only the main window is
+        // disabled, and a key pressed there would act on the data the work is using.
+        QWidget* owner = owner_;
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal->isVisible() && modal->isEnabled())
+            owner = modal;
+        return std::unique_ptr<ProgressDialog>(new QtProgress(owner));
+    });
 }
 
 void QtDialogs::setBusyCursor(bool busy) {

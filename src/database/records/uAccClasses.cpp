@@ -199,8 +199,19 @@ bool TDataInfomation::LockOwnerIsThisComputer(const std::string& owner) {
 
 std::string TDataInfomation::StaleMarkClearedText(const std::string& folder,
                                                   const TDataInfomationRec& onFile) {
-    return "前回異常終了した処理の使用中の状態を解除しました。\r【データフォルダ】" + folder +
-           "\r【オペレータ名】" + onFile.OpName + "\r";
+    const char* state = onFile.Status == 7 ? "貼り付け中" : onFile.Status == 9 ? "新規作成中" : "使用中";
+    return std::string("前回異常終了した処理の") + state + "の状態を解除しました。\r【データフォルダ】" +
+           folder + "\r【オペレータ名】" + onFile.OpName + "\r";
+}
+
+TDataInfomationWorkingMark TDataInfomation::SetWorkingStatus(const std::string& folder, int status) {
+    std::optional<platform::FileLock> lock;
+    if (UsesInformationFile() && !folder.empty() && platform::directoryExists(folder)) {
+        lock = platform::FileLock::tryAcquire(LockFilePath(folder));
+        if (lock) lock->setOwner(LockOwnerText());
+    }
+    SetDataStatus(folder, status);
+    return lock ? TDataInfomationWorkingMark(std::move(*lock)) : TDataInfomationWorkingMark();
 }
 
 bool TDataInfomation::ClearStaleMark(const std::string& folder) {
@@ -208,14 +219,14 @@ bool TDataInfomation::ClearStaleMark(const std::string& folder) {
     if (!platform::fileExists(InformationFilePath(folder))) return false;
     TDataInfomationRec onFile;
     ReadInformationFile(folder, onFile);
-    if (onFile.Status != 2) return false;
+    if (!IsRunMark(onFile.Status)) return false;
     // Cleared only while holding the lock, so that a process marking the data set at this moment is never
     // undone.
     std::string previous;
     std::optional<platform::FileLock> lock = platform::FileLock::tryAcquire(LockFilePath(folder), &previous);
     if (!lock || !LockOwnerIsThisComputer(previous)) return false;
     ReadInformationFile(folder, onFile);
-    if (onFile.Status != 2) return false;
+    if (!IsRunMark(onFile.Status)) return false;
     showMessage(MsgKind::Warning, StaleMarkClearedText(folder, onFile), MsgButtons::Ok);
     TDataInfomationRec freed = onFile;
     freed.Status = 1;

@@ -7,8 +7,10 @@
 // Everything here that needs a database goes through IDataInfoDatabase, which the database module
 // implements; the information-file rules themselves need none.
 
+#include "platform/FileLock.h"
 #include "platform/RegistryStore.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,31 @@ struct TDataInfomationRec {
     bool operator==(const TDataInfomationRec&) const = default;
 };
 
+// The hold of a working status set by TDataInfomation::SetWorkingStatus: the data set's lock, naming this
+// process, until the hold goes. A hold that ends normally names nobody any more; a crash leaves the name
+// and a free lock, which is how the mark is known as stale.
+class TDataInfomationWorkingMark {
+public:
+    TDataInfomationWorkingMark() = default;
+    explicit TDataInfomationWorkingMark(platform::FileLock lock) : lock_(std::move(lock)) {}
+    TDataInfomationWorkingMark(TDataInfomationWorkingMark&& other) noexcept : lock_(std::move(other.lock_)) {
+        other.lock_.reset();
+    }
+    TDataInfomationWorkingMark& operator=(TDataInfomationWorkingMark&&) = delete;
+    TDataInfomationWorkingMark(const TDataInfomationWorkingMark&) = delete;
+    TDataInfomationWorkingMark& operator=(const TDataInfomationWorkingMark&) = delete;
+    ~TDataInfomationWorkingMark() {
+        try {
+            if (lock_) lock_->setOwner({});
+        } catch (...) {
+        }
+    }
+    bool held() const { return lock_.has_value(); }
+
+private:
+    std::optional<platform::FileLock> lock_;
+};
+
 class TDataInfomation;
 
 // The database steps of the selected-data record, implemented by the database module. Each reports its own
@@ -152,11 +179,19 @@ public:
     static std::string LockOwnerText();
     // Whether an owner text found in a lock file names this computer.
     static bool LockOwnerIsThisComputer(const std::string& owner);
-    // Stand-alone: when the information file says "in use" but the mark was made on this computer by a
-    // process that holds its lock no longer (it ended without releasing the data), the mark is reported
-    // and cleared (status 1, the rest of the file kept). True when a mark was cleared. Marks of other
-    // computers, and marks without a lock file, are never cleared here.
+    // Stand-alone: when the information file holds a mark of a run (2 in use, 7 pasting a copy, 9 creating
+    // new data) but the mark was made on this computer by a process that holds its lock no longer (it ended
+    // without setting the data free), the mark is reported and cleared (status 1, the rest of the file
+    // kept). True when a mark was cleared. Marks of other computers, and marks without a lock file, are
+    // never cleared here.
     bool ClearStaleMark(const std::string& folder);
+    // Whether a status is the mark of a run that a crash can leave behind.
+    static bool IsRunMark(int status) { return status == 2 || status == 7 || status == 9; }
+    // Sets a working status (7, 9) of this process: the data set's lock is taken for it, naming this
+    // process, and held by the returned lock until the caller has set the status back, so that a mark a
+    // crash leaves is known as stale afterwards. Without the lock (held elsewhere, a file system without
+    // locks) the status is still written, as before, and nothing is returned.
+    TDataInfomationWorkingMark SetWorkingStatus(const std::string& folder, int status);
     // The text shown for a mark that was cleared that way.
     static std::string StaleMarkClearedText(const std::string& folder, const TDataInfomationRec& onFile);
 

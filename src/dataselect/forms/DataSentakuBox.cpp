@@ -170,6 +170,17 @@ QIcon TDataSentakuModel::storedIcon() {
 
 // ------------------------------------------------------------------------------------------------ dialog
 
+class TDataSentakuBox::TWork {
+public:
+    explicit TWork(TDataSentakuBox& box) : box_(box) { ++box_.working_; }
+    ~TWork() { --box_.working_; }
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+
+private:
+    TDataSentakuBox& box_;
+};
+
 TDataSentakuBox::TDataSentakuBox(TFormContext context, QWidget* parent)
     : QDialog(parent), ctx_(context), selection_(context.state) {
     buildForm();
@@ -466,34 +477,40 @@ void TDataSentakuBox::updateHint() {
 // ------------------------------------------------------------------------------------------------ selection
 
 void TDataSentakuBox::F12Click() {
-    if (keyDisabled(F12->text())) return;
-    const int focused = FocusedRow();
-    setResult(0);
-    const TSelectResult r = selection_.Select(focused);
-    switch (r.Outcome) {
-    case TSelectOutcome::Chosen:
-        accept();
-        return;
-    case TSelectOutcome::Damaged:
-        showRow(focused);
-        updateKeys();
-        return;
-    case TSelectOutcome::NoData:
-        if (showMessage(MsgKind::Confirmation, MsgNewDataQuestion, MsgButtons::YesNo) != MsgResult::Yes)
-            return;
-        if (selection_.CreateNewData(focused, r.FolderCreated, static_cast<long long>(winId()))) {
-            accept();
-        } else {
-            // No data came of it: the row stays as it was and the dialog stays open.
-            reloadKeepingFocus();
+    if (keyDisabled(F12->text()) || working()) return;
+    bool chosen = false;
+    {
+        TWork work(*this);
+        const int focused = FocusedRow();
+        setResult(0);
+        const TSelectResult r = selection_.Select(focused);
+        switch (r.Outcome) {
+        case TSelectOutcome::Chosen:
+            chosen = true;
+            break;
+        case TSelectOutcome::Damaged:
+            showRow(focused);
+            updateKeys();
+            break;
+        case TSelectOutcome::NoData:
+            if (showMessage(MsgKind::Confirmation, MsgNewDataQuestion, MsgButtons::YesNo) != MsgResult::Yes)
+                break;
+            if (selection_.CreateNewData(focused, r.FolderCreated, static_cast<long long>(winId()))) {
+                chosen = true;
+            } else {
+                // No data came of it: the row stays as it was and the dialog stays open.
+                reloadKeepingFocus();
+            }
+            break;
+        default:
+            break;
         }
-        return;
-    default:
-        return;
     }
+    if (chosen) accept();
 }
 
 void TDataSentakuBox::EscClick() {
+    if (working()) return;
     reject();
 }
 
@@ -511,7 +528,8 @@ void TDataSentakuBox::fillPlaces() {
 }
 
 void TDataSentakuBox::DataPlaceChosen(int index) {
-    if (mode() != TConnectMode::Client || index < 0) return;
+    if (mode() != TConnectMode::Client || index < 0 || working()) return;
+    TWork work(*this);
     // No command may act on the old place's rows while the new place's list loads.
     PerfectGrid1->setEnabled(false);
     updateKeys();
@@ -523,6 +541,8 @@ void TDataSentakuBox::DataPlaceChosen(int index) {
 }
 
 void TDataSentakuBox::btnDataManClick() {
+    if (working()) return;
+    TWork work(*this);
     if (mode() != TConnectMode::Client) return;
     TDataPlaceBox box(this);
     if (box.exec() != QDialog::Accepted) return;
@@ -536,7 +556,9 @@ void TDataSentakuBox::btnDataManClick() {
 }
 
 void TDataSentakuBox::done(int r) {
-    if (closing_) return;
+    // The close query writes the catalogue: never while a command's work uses it (the window manager's
+    // close arrives here too).
+    if (closing_ || working()) return;
     closing_ = true;
     setResult(r);
     if (r != QDialog::Accepted) selection_.ExamineOpeningData();
@@ -649,6 +671,8 @@ void TDataSentakuBox::incSearchTimer() {
 // ------------------------------------------------------------------------------------------------ commands
 
 void TDataSentakuBox::HeaderClick(int column) {
+    if (working()) return;
+    TWork work(*this);
     selection_.SortBy(column);
     fillGrid();
     updateKeys();
@@ -663,12 +687,16 @@ void TDataSentakuBox::reloadKeepingFocus() {
 }
 
 void TDataSentakuBox::LockColumnClick(int gridRow) {
+    if (working()) return;
+    TWork work(*this);
     const TLockOutcome outcome = selection_.ClickLock(gridRow);
     if (outcome == TLockOutcome::Locked || outcome == TLockOutcome::Unlocked) showRow(gridRow);
     updateKeys();
 }
 
 void TDataSentakuBox::btnListUpdateClick() {
+    if (working()) return;
+    TWork work(*this);
     if (!selection_.CheckResponding()) return;
     if (showMessage(MsgKind::Confirmation,
                     std::string("データリストの更新をおこないます。") + "\r" + "よろしいですか？",
@@ -689,6 +717,8 @@ void TDataSentakuBox::btnListUpdateClick() {
 }
 
 void TDataSentakuBox::btnDataInfoClick() {
+    if (working()) return;
+    TWork work(*this);
     if (!selection_.CheckResponding()) return;
     const int focused = FocusedRow();
     const std::optional<TDataDetails> details = selection_.PrepareDetails(focused);
@@ -720,6 +750,8 @@ int TDataSentakuBox::runSharedTransfer(const char* question, const char* caption
 }
 
 void TDataSentakuBox::btnKyoyuDataDownClick() {
+    if (working()) return;
+    TWork work(*this);
     const int focused = FocusedRow();
     switch (selection_.ReceiveActionOf(focused)) {
     case TReceiveAction::Receive:
@@ -751,6 +783,8 @@ void TDataSentakuBox::assignSharedArea(int gridRow) {
 }
 
 void TDataSentakuBox::btnKyoyuDataUpClick() {
+    if (working()) return;
+    TWork work(*this);
     const int focused = FocusedRow();
     if (!selection_.Parent(focused)) return;
     if (selection_.CheckBeforeSend(focused, false) == TSendCheck::Sound)

@@ -163,8 +163,14 @@ private:
     int runSharedTransfer(const char* question, const char* caption, const char* info, bool quiet,
                           const std::function<int()>& transfer);
 
+    // Whether a command's work runs (a copy, the list refresh, a question of a command): no other command
+    // starts and the dialog does not close meanwhile, whatever event arrives.
+    bool working() const { return working_ > 0; }
+    class TWork;
+
     TFormContext ctx_;
     TDataSelection selection_;
+    int working_ = 0;
     TDataSentakuParams params_;
     bool paramsRefused_ = false;
     bool created_ = false;
