@@ -1,7 +1,7 @@
 // The client-mode variant of the demo installation: the demo corporation exported through the server by the
 // batch entry equals, byte for byte, the file of stand-alone mode.
 
-#include "ServerSandbox.h"
+#include "ServerDemoFixture.h"
 
 #include "../support/ScopedEnv.h"
 #include "app/ExportRun.h"
@@ -17,37 +17,11 @@ namespace fs = std::filesystem;
 
 const std::string kStandAloneFile = std::string(MORVIK_TEST_DATA_DIR) + "/export/demo_corporation_rc25.xml";
 
-class ServerDemo : public ::testing::Test {
+class ServerDemo : public test::ServerDemoTest {
 protected:
-    void SetUp() override {
-        MORVIK_REQUIRE_SERVER();
-        demo::DemoOptions o;
-        o.folder = tmp_.file("demo");
-        o.binFrom = MORVIK_BINARY_DIR;
-        summary_ = demo::BuildDemoInstallation(o);
-        demo::ServerDemoOptions so;
-        so.serverDir = area_.file("demo-server");
-        so.password = "qopzel"; // the test server's, given to its set-up explicitly
-        server_ = demo::AddServerCopy(summary_, so);
-    }
-
     platform::ChildResult runExport(std::vector<std::string> args) const {
-        const std::string passwordFile = tmp_.file("password");
-        test::writeBytes(passwordFile, "kanri-2025\n");
-        args.insert(args.end(), {"--operator", "10", "--password-file", passwordFile});
-        platform::ChildOptions o;
-        o.env = {{"MORVIK_COMMON_APPDATA", summary_.commonAppDataDir},
-                 {"MORVIK_DOCUMENTS", summary_.documentsDir},
-                 {"MORVIK_RUNTIME_DIR", summary_.runtimeDir},
-                 {"MORVIK_REGISTRY", summary_.registryFile}};
-        o.timeoutMs = 120000;
-        return platform::runChild(summary_.binDir + "/morvik-export", args, o);
+        return test::ServerDemoTest::runExport(std::move(args), "10", "kanri-2025", 120000);
     }
-
-    test::TempDir tmp_;
-    test::ServerArea area_;
-    demo::DemoSummary summary_;
-    demo::ServerDemoSummary server_;
 };
 
 TEST_F(ServerDemo, CorporationExportedThroughTheServerEqualsTheStandAloneFile) {

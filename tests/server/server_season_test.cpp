@@ -2,7 +2,7 @@
 // exports its data sets through the server, each file the one a single run makes, with the login gone at
 // the end.
 
-#include "ServerSandbox.h"
+#include "ServerDemoFixture.h"
 
 #include "demo/DemoInstallation.h"
 #include "demo/ServerDemo.h"
@@ -19,41 +19,13 @@ namespace fs = std::filesystem;
 
 const std::string kStandAloneFile = std::string(MORVIK_TEST_DATA_DIR) + "/export/demo_corporation_rc25.xml";
 
-class ServerSeason : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MORVIK_REQUIRE_SERVER();
-        demo::DemoOptions o;
-        o.folder = tmp_.file("demo");
-        o.binFrom = MORVIK_BINARY_DIR;
-        summary_ = demo::BuildDemoInstallation(o);
-        demo::ServerDemoOptions so;
-        so.serverDir = area_.file("demo-server");
-        so.password = "qopzel"; // the test server's, given to its set-up explicitly
-        server_ = demo::AddServerCopy(summary_, so);
-    }
-
-    test::TempDir tmp_;
-    test::ServerArea area_;
-    demo::DemoSummary summary_;
-    demo::ServerDemoSummary server_;
-};
+class ServerSeason : public test::ServerDemoTest {};
 
 TEST_F(ServerSeason, EveryDataSetOnTheServerIsExportedAsASingleRunExportsIt) {
-    const std::string passwordFile = tmp_.file("password");
-    test::writeBytes(passwordFile, "yamada\n");
     const std::string out = tmp_.file("season");
-    platform::ChildOptions o;
-    o.env = {{"MORVIK_COMMON_APPDATA", summary_.commonAppDataDir},
-             {"MORVIK_DOCUMENTS", summary_.documentsDir},
-             {"MORVIK_RUNTIME_DIR", summary_.runtimeDir},
-             {"MORVIK_REGISTRY", summary_.registryFile}};
-    o.timeoutMs = 300000;
     const platform::ChildResult r =
-        platform::runChild(summary_.binDir + "/morvik-export",
-                           {"--all", "--server", test::ServerHostName, "--out-dir", out, "--jobs", "2",
-                            "--json", "--operator", "20", "--password-file", passwordFile},
-                           o);
+        runExport({"--all", "--server", test::ServerHostName, "--out-dir", out, "--jobs", "2", "--json"},
+                  "20", "yamada", 300000);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const nlohmann::json summary = nlohmann::json::parse(r.output.substr(r.output.find('{')), nullptr, false);
     ASSERT_FALSE(summary.is_discarded()) << r.output;
