@@ -139,12 +139,11 @@ start() {
   [ -x /usr/sbin/fbguard ] || die "/usr/sbin/fbguard is missing: install firebird3.0-server"
   # Debian's firebird.conf binds the server to "localhost" (RemoteBindAddress), the first address that
   # name resolves to, and the programs reach it by that name. A minimal system (a container, a bootstrap
-  # root) may have no /etc/hosts, and the name server then answers ::1 first: the server would listen on
+  # root) may have no /etc/hosts, and a name server's answer can put ::1 first: the server would listen on
   # IPv6 only, where nothing here looks for it.
-  if [ "$(getent ahosts localhost | awk 'NR == 1 {print $1}')" != 127.0.0.1 ] &&
-    ! grep -Eq '^127\.0\.0\.1[[:space:]]+(.*[[:space:]])?localhost([[:space:]]|$)' /etc/hosts 2>/dev/null; then
+  if ! grep -Eq '^127\.0\.0\.1[[:space:]]+(.*[[:space:]])?localhost([[:space:]]|$)' /etc/hosts 2>/dev/null; then
     echo "127.0.0.1 localhost" >>/etc/hosts
-    echo "fbserver.sh: localhost did not resolve to 127.0.0.1; added it to /etc/hosts"
+    echo "fbserver.sh: /etc/hosts did not name 127.0.0.1 localhost; added it"
   fi
   id firebird >/dev/null 2>&1 || die "the user firebird is missing: install firebird3.0-server"
   # What the service unit and tmpfiles.d would prepare on a booted system.
