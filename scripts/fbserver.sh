@@ -145,6 +145,13 @@ start() {
     echo "127.0.0.1 localhost" >>/etc/hosts
     echo "fbserver.sh: /etc/hosts did not name 127.0.0.1 localhost; added it"
   fi
+  # Debian's /etc/hosts also names ::1 localhost, which name lookups give first: bound to "localhost", the
+  # server would listen on ::1 alone. The address Debian means, the loopback of IPv4, is named instead.
+  local conf=/etc/firebird/3.0/firebird.conf bind='^([[:space:]]*RemoteBindAddress[[:space:]]*=[[:space:]]*)localhost[[:space:]]*$'
+  if [ -f "$conf" ] && grep -Eq "$bind" "$conf"; then
+    sed -i -E "s/$bind/\1127.0.0.1/" "$conf"
+    echo "fbserver.sh: the server's RemoteBindAddress is now 127.0.0.1 (was localhost) in $conf"
+  fi
   id firebird >/dev/null 2>&1 || die "the user firebird is missing: install firebird3.0-server"
   # What the service unit and tmpfiles.d would prepare on a booted system.
   install -d -o firebird -g firebird -m 0755 "$run_dir"
