@@ -2,8 +2,9 @@
 # The local Firebird server for client (server) mode: Debian's firebird3.0-server on 127.0.0.1:3050.
 #
 #   fbserver.sh start   starts the server when nothing listens on port 3050 yet (the guardian fbguard,
-#                       running as the server's own user "firebird") and sets up the program's database
-#                       user; a server that was already running is used as it is
+#                       running as the server's own user "firebird", bound to 127.0.0.1 in firebird.conf)
+#                       and sets up the program's database user; a server that was already running is used
+#                       as it is
 #   fbserver.sh stop    stops the server, but only when "start" started it
 #   fbserver.sh user    creates the program's database user on the running server, or gives it a new
 #                       password
