@@ -17,7 +17,7 @@ apt-get install -y -qq --no-install-recommends \
   libxml2-dev nlohmann-json3-dev \
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common \
   firebird3.0-server procps \
-  clang libfuzzer-14-dev \
+  clang libfuzzer-14-dev libclang-rt-14-dev \
   qt6-base-dev libgl-dev \
   libgtest-dev libgmock-dev googletest \
   fonts-ipafont-gothic qt6-translations-l10n \
